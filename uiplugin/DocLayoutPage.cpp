@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -95,12 +96,16 @@ void Check(HWND box) { SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0); }
 
 void Hide(HWND control) { ShowWindow(control, SW_HIDE); }
 
-// A millimetre field: the up-down counts tenths, the edit shows the truncated tenths.
+// A millimetre field: the up-down counts tenths, the edit shows the truncated tenths. The product is the
+// single-precision one the edit's own rule takes, so that a stored 0.7 shows as 0.7, not 0.6, and an OK
+// that changed nothing reads back what was stored.
 void ShowMillimetres(HWND upDown, HWND edit, int range, float value) {
     SendMessageW(upDown, UDM_SETRANGE32, static_cast<WPARAM>(-range), range);
     SendMessageW(upDown, UDM_SETBASE, 10, 0);
     SendMessageW(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
-    SendMessageW(upDown, UDM_SETPOS32, 0, TruncateToInt(static_cast<double>(value) * kTenths));
+    double tenths = static_cast<double>(value) * kTenths;
+    if (std::fabs(tenths) <= FLT_MAX) tenths = static_cast<float>(tenths);  // beyond, it saturates anyway
+    SendMessageW(upDown, UDM_SETPOS32, 0, TruncateToInt(tenths));
     // Where the up-down kept it: a record value beyond the range shows as the nearest end.
     auto position = static_cast<int32_t>(SendMessageW(upDown, UDM_GETPOS32, 0, 0));
     WCHAR text[kTextChars] = {};
@@ -150,7 +155,7 @@ int CDocLayoutPage::Selection(int comboId) const {
 LRESULT CDocLayoutPage::InitPage(UINT, WPARAM, LPARAM, BOOL&) {
     CenterWindow(GetParent(m_hWnd));
     if (!Settings()) return TRUE;
-    m_shownRead = m_pContext->settingsRead;
+    m_shown = *Settings();
     InitOffsets();
     InitRotation();
     InitEffect();
@@ -543,12 +548,13 @@ void CDocLayoutPage::KeepWithinControls() {
 }
 
 // A setting the printer keeps is stored only once its command went through; a failed command stops the
-// commit, so the next Apply sends it again.
+// commit, so the next Apply sends it again. The store lays what the page changed over the printer's record
+// as it stands, so a field another program stored meanwhile is kept; a record that cannot be read stops
+// the commit before anything is sent.
 int CDocLayoutPage::Apply() {
     QVPrinterSettings* s = Settings();
-    // A page filled from a record that could not be read (or from none at all) shows defaults or zeros:
-    // storing them, or sending from them, would lose the printer's settings.
-    if (!m_initialized || !s || !m_shownRead) return 0;
+    QVPrinterSettings stored;
+    if (!m_initialized || !s || !ReadPrinterSettings(m_pContext->hPrinter, &stored)) return 0;
     KeepWithinControls();
     if (m_pendingMediaType != s->mediaType || m_pendingGapCutType != s->gapCutType) {
         if (!SendMediaTypeCmd()) return 0;
@@ -561,17 +567,21 @@ int CDocLayoutPage::Apply() {
     }
     // The sheet may apply after the page's dialog went (a page removed): its edits went with it, and the
     // record keeps what they last put there.
-    if (!m_hWnd) return StoreSheetRecord(m_pContext) ? 1 : 0;
-    // Typed and committed with Enter, an edit was never put in step with its up-down: its range holds here.
-    s->offsetX = ReadField(IDC_OFFSET_X);
-    s->offsetY = ReadField(IDC_OFFSET_Y);
-    s->headReserve = ReadField(IDC_HEAD_RESERVE);
-    s->tailReserve = ReadField(IDC_TAIL_RESERVE);
-    auto location = static_cast<uint16_t>(
-        static_cast<uint32_t>(TruncateToInt(static_cast<double>(ReadField(IDC_PAPER_LOCATION)))) & 0xFFFF);
-    if (location != s->paperLocationOffset) {
-        if (!SendPaperLocationCmd(static_cast<BYTE>(location & 0xFF))) return 0;
-        s->paperLocationOffset = location;
+    if (m_hWnd) {
+        // Typed and committed with Enter, an edit was never put in step with its up-down: its range holds.
+        s->offsetX = ReadField(IDC_OFFSET_X);
+        s->offsetY = ReadField(IDC_OFFSET_Y);
+        s->headReserve = ReadField(IDC_HEAD_RESERVE);
+        s->tailReserve = ReadField(IDC_TAIL_RESERVE);
+        auto location = static_cast<uint16_t>(
+            static_cast<uint32_t>(TruncateToInt(static_cast<double>(ReadField(IDC_PAPER_LOCATION)))) & 0xFFFF);
+        if (location != s->paperLocationOffset) {
+            if (!SendPaperLocationCmd(static_cast<BYTE>(location & 0xFF))) return 0;
+            s->paperLocationOffset = location;
+        }
     }
-    return StoreSheetRecord(m_pContext) ? 1 : 0;
+    TakeChanges(m_shown, *s, &stored);
+    if (!StoreRecord(m_pContext->hPrinter, m_pContext->pOemDevMode, m_pContext->pPublicDM, &stored)) return 0;
+    m_shown = *s;
+    return 1;
 }

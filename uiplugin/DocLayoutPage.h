@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
+#include "PrinterSettings.h"
 #include "VPage.h"
 #include "resource.h"
-
-struct QVPrinterSettings;
 
 class CDocLayoutPage : public VPage {
 public:
@@ -119,6 +118,6 @@ private:
     int32_t m_pendingMediaType = 0;
     int32_t m_pendingGapCutType = 0;
     int32_t m_pendingPrintMethod = 0;
-    // The record the page was filled from was the printer's (or the defaults made because it had none).
-    bool m_shownRead = false;
+    // The record as the page showed it at its start or its last store: a store takes only what differs.
+    QVPrinterSettings m_shown{};
 };

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Helpers.h"
-#include "KnownRecords.h"
 #include "PrinterSettings.h"
 #include "QVDrvUI.h"
 #include "resource.h"
@@ -48,6 +47,7 @@ void Fill(OPTITEM& item, POEMCUIPPARAM param, UINT nameId, BYTE level, DWORD fla
     item.DMPubID = pubId;
     item.pOptType = type;
     item.Sel = sel;
+    item.UserData = static_cast<ULONG_PTR>(sel);  // what it showed: see StoreOptItems
 }
 
 }  // namespace
@@ -84,7 +84,6 @@ HRESULT QVDrvUI::BuildOptItems(POEMCUIPPARAM param) {
     const auto* part = static_cast<const QVOemDevMode*>(param->pOEMDM);
     QVPrinterSettings settings{};
     if (part) settings = part->body;
-    if (m_pObject && m_pObject->records) m_pObject->records->ItemsBuilt(part);
     TraceStub(part ? &part->body : nullptr);
 
     OPTITEM* items = param->pOEMOptItems;
@@ -111,45 +110,24 @@ LONG APIENTRY OptItemCallback(PCPSUICBPARAM pCallbackParam, POEMCUIPPARAM pOemCU
     return CPSUICB_ACTION_NONE;
 }
 
-// The items store over what their DEVMODE's private part holds, with what the page of the document sheet
-// open on that DEVMODE has changed so far (the two share a record), and only when the items were filled
-// from a record that was read: defaults shown in place of the printer's settings would otherwise replace
-// them. A page that showed defaults adds nothing. They go through that sheet's handle, or, for items of a
-// DEVMODE no document sheet is open on, through the handle of the sheet the controller works with; with
-// none, nothing is stored.
+// Each item keeps in its UserData the value it showed when it was filled, or at the items' last store:
+// only an item the user changed since goes over the printer's record as it stands, so values the items
+// showed from a DEVMODE that did not carry the record, or that another program stored since, are kept.
+// The store goes through the printer handle of the newest open sheet, or the one a device sheet left open;
+// with neither, or with a record that cannot be read, nothing is stored.
 void QVDrvUI::StoreOptItems(POEMCUIPPARAM param) {
     AutoLock guard(&m_lock);
-    auto* part = static_cast<QVOemDevMode*>(param->pOEMDM);
-    KnownRecords* records = m_pObject ? m_pObject->records : nullptr;
-    if (!records || !records->ItemsRead(part)) return;
-    QVSheet* sheet = DocumentSheetOn(part);
-    HANDLE printer = sheet ? sheet->context.hPrinter : ContextPrinter();
-    if (!printer) return;
-
-    QVPrinterSettings record = part->body;
-    // A sheet that showed defaults stores nothing of its own, and what its page changed was laid over them.
-    if (sheet && sheet->context.settingsRead) TakeChanges(sheet->shown, sheet->record, &record);
-    const OPTITEM* items = param->pOEMOptItems;
-    record.imageScale = static_cast<int16_t>(items[1].Sel);
-    record.scrimpOnPaper = static_cast<int8_t>(items[2].Sel);
-    record.blackThreshold = static_cast<int16_t>(items[3].Sel);
-    record.driverImageOffset = static_cast<int8_t>(items[4].Sel);
-    if (sheet) {
-        // The page's next store keeps them, stored now or not.
-        sheet->record.imageScale = record.imageScale;
-        sheet->record.scrimpOnPaper = record.scrimpOnPaper;
-        sheet->record.blackThreshold = record.blackThreshold;
-        sheet->record.driverImageOffset = record.driverImageOffset;
-    }
-    SheetContext target{};
-    target.hPrinter = printer;
-    target.pOemDevMode = part;
-    target.pSettings = &record;
-    target.settingsRead = true;
-    target.pPublicDM = param->pPublicDM;
-    target.records = records;
-    // What the store took is the base of the page's next changes.
-    if (StoreSheetRecord(&target) && sheet && sheet->context.settingsRead) sheet->shown = sheet->record;
+    HANDLE printer = ContextPrinter();
+    QVPrinterSettings record;
+    if (!printer || !ReadPrinterSettings(printer, &record)) return;
+    OPTITEM* items = param->pOEMOptItems;
+    auto changed = [items](int i) { return items[i].Sel != static_cast<LONG>(items[i].UserData); };
+    if (changed(1)) record.imageScale = static_cast<int16_t>(items[1].Sel);
+    if (changed(2)) record.scrimpOnPaper = static_cast<int8_t>(items[2].Sel);
+    if (changed(3)) record.blackThreshold = static_cast<int16_t>(items[3].Sel);
+    if (changed(4)) record.driverImageOffset = static_cast<int8_t>(items[4].Sel);
+    if (!StoreRecord(printer, static_cast<QVOemDevMode*>(param->pOEMDM), param->pPublicDM, &record)) return;
+    for (DWORD i = 1; i < kItemCount; ++i) items[i].UserData = static_cast<ULONG_PTR>(items[i].Sel);
 }
 
 LONG APIENTRY NullOptItemCallback(PCPSUICBPARAM, POEMCUIPPARAM) { return CPSUICB_ACTION_NONE; }

@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "Helpers.h"
-#include "KnownRecords.h"
 #include "ModelCaps.h"
 #include "PrinterModel.h"
-#include "SheetContext.h"
 
 namespace {
 
@@ -85,7 +83,7 @@ void ConvertPart(const QVOemDevMode* in, QVOemDevMode* out) {
     }
 }
 
-HRESULT DevModeStep(DWORD dwMode, POEMDMPARAM param, QVPrinterSettings* settings, bool paperStep, bool* read) {
+HRESULT DevModeStep(DWORD dwMode, POEMDMPARAM param, QVPrinterSettings* settings, bool paperStep) {
     if (!param) return InvalidParameter();
     auto* out = static_cast<QVOemDevMode*>(param->pOEMDMOut);
     switch (dwMode) {
@@ -108,8 +106,7 @@ HRESULT DevModeStep(DWORD dwMode, POEMDMPARAM param, QVPrinterSettings* settings
         }
         if (!settings) return E_OUTOFMEMORY;  // the object's buffer could not be allocated
         WriteHeader(out);
-        bool loaded = LoadPrinterSettings(param->hPrinter, settings);
-        if (read) *read = loaded;
+        LoadPrinterSettings(param->hPrinter, settings);
         TakePaperSize(param->pPublicDMOut, settings);
         std::memcpy(&out->body, settings, sizeof *settings);
         return S_OK;
@@ -142,41 +139,70 @@ bool ReadModelIdFromDriver(HANDLE hPrinter, int32_t* modelId) {
 
 }  // namespace
 
-bool LoadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out) {
-    QVPrinterSettings local;
-    std::memset(&local, 0, sizeof local);
+namespace {
+
+struct Loaded {
+    DWORD error;      // GetPrinterDataW's answer
+    bool modelKnown;  // the driver could be read
+    bool repaired;    // a stored value that the load changed
+};
+
+// The printer's record as a load makes it, writing nothing: the stored value with its repairs, or, when it
+// cannot be read, the defaults of the driver's model.
+Loaded ReadRecord(HANDLE hPrinter, QVPrinterSettings* local) {
+    std::memset(local, 0, sizeof *local);
     DWORD type = 0;
     DWORD needed = 0;
-    DWORD read = GetPrinterDataW(hPrinter, ValueName(), &type, reinterpret_cast<LPBYTE>(&local), sizeof local, &needed);
+    Loaded loaded{};
+    loaded.error = GetPrinterDataW(hPrinter, ValueName(), &type, reinterpret_cast<LPBYTE>(local), sizeof *local, &needed);
     int32_t modelId = 0;
-    bool modelKnown = ReadModelIdFromDriver(hPrinter, &modelId);
-    bool changed = false;
-    if (read == ERROR_SUCCESS) {
-        if (local.imageScale < 10) {
-            local.imageScale = 100;
-            changed = true;
-        }
-        // A driver that could not be read says nothing about the model: the stored one stays. A record
-        // made under model 0 holds no model's values in the fields a row supplies, so a model that has
-        // one gives them its defaults, as its new record would get.
-        if (modelKnown && modelId != local.modelId) {
-            if (local.modelId == 0) TakeModelDefaults(modelId, &local);
-            local.modelId = modelId;
-            changed = true;
-        }
-    } else {
-        DefaultPrinterSettings(modelId, &local);
-        // Only a value that is missing or too long to be the record is replaced. A missing one loses nothing,
-        // so it is written even for a model nobody could tell (the next read that can tell it corrects it);
-        // one too long only by the defaults of a known model. Any other failure (no memory, no spooler, no
-        // access) says nothing about what is stored, so it stays and the caller works with the defaults
-        // this time.
-        changed = read == ERROR_FILE_NOT_FOUND || (modelKnown && read == ERROR_MORE_DATA);
+    loaded.modelKnown = ReadModelIdFromDriver(hPrinter, &modelId);
+    if (loaded.error != ERROR_SUCCESS) {
+        DefaultPrinterSettings(modelId, local);
+        return loaded;
     }
+    if (local->imageScale < 10) {
+        local->imageScale = 100;
+        loaded.repaired = true;
+    }
+    // A driver that could not be read says nothing about the model: the stored one stays. A record made
+    // under model 0 takes the model's defaults in the fields that still hold model 0's: what a user set
+    // there stays.
+    if (loaded.modelKnown && modelId != local->modelId) {
+        if (local->modelId == 0) {
+            QVPrinterSettings model0;
+            QVPrinterSettings corrected;
+            DefaultPrinterSettings(0, &model0);
+            DefaultPrinterSettings(modelId, &corrected);
+            TakeChanges(model0, *local, &corrected);
+            *local = corrected;
+        }
+        local->modelId = modelId;
+        loaded.repaired = true;
+    }
+    return loaded;
+}
+
+}  // namespace
+
+void LoadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out) {
+    QVPrinterSettings local;
+    Loaded loaded = ReadRecord(hPrinter, &local);
+    // Only a value that is missing or too long to be the record is replaced. A missing one loses nothing,
+    // so it is written even for a model nobody could tell (the next read that can tell it corrects it); one
+    // too long only by the defaults of a known model. Any other failure (no memory, no spooler, no access)
+    // says nothing about what is stored, so it stays and the caller works with the defaults this time.
+    bool write = loaded.error == ERROR_SUCCESS
+                     ? loaded.repaired
+                     : loaded.error == ERROR_FILE_NOT_FOUND || (loaded.modelKnown && loaded.error == ERROR_MORE_DATA);
     // A handle without write access fails here; the caller still gets the record.
-    if (changed) SetPrinterDataW(hPrinter, ValueName(), REG_BINARY, reinterpret_cast<LPBYTE>(&local), sizeof local);
+    if (write) SetPrinterDataW(hPrinter, ValueName(), REG_BINARY, reinterpret_cast<LPBYTE>(&local), sizeof local);
     if (out) *out = local;
-    return read == ERROR_SUCCESS || changed;
+}
+
+bool ReadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out) {
+    Loaded loaded = ReadRecord(hPrinter, out);
+    return loaded.error == ERROR_SUCCESS || loaded.error == ERROR_FILE_NOT_FOUND;
 }
 
 namespace {
@@ -221,18 +247,16 @@ void TakeChanges(const QVPrinterSettings& shown, const QVPrinterSettings& change
     }
 }
 
-bool StoreSheetRecord(SheetContext* sheet) {
-    QVPrinterSettings* record = sheet->pSettings;
-    TakePaperSize(sheet->pPublicDM, record);
-    if (SetPrinterDataW(sheet->hPrinter, ValueName(), REG_BINARY, reinterpret_cast<LPBYTE>(record),
-                        sizeof *record) != ERROR_SUCCESS) {
+bool StoreRecord(HANDLE hPrinter, QVOemDevMode* part, const DEVMODEW* publicDM, QVPrinterSettings* record) {
+    TakePaperSize(publicDM, record);
+    if (SetPrinterDataW(hPrinter, ValueName(), REG_BINARY, reinterpret_cast<LPBYTE>(record), sizeof *record) !=
+        ERROR_SUCCESS) {
         return false;
     }
-    if (sheet->pOemDevMode) {
-        std::memcpy(&sheet->pOemDevMode->body, record, sizeof *record);
-        TraceStub(&sheet->pOemDevMode->body);
+    if (part) {
+        std::memcpy(&part->body, record, sizeof *record);
+        TraceStub(&part->body);
     }
-    if (sheet->records) sheet->records->Stored(sheet->pOemDevMode, *record);
     return true;
 }
 
@@ -242,12 +266,12 @@ int32_t GetModelIdFromDriver(HANDLE hPrinter) {
     return modelId;
 }
 
-HRESULT OemDevMode(DWORD dwMode, POEMDMPARAM pOemDMParam, QVPrinterSettings* settings, bool* read) {
-    return DevModeStep(dwMode, pOemDMParam, settings, true, read);
+HRESULT OemDevMode(DWORD dwMode, POEMDMPARAM pOemDMParam, QVPrinterSettings* settings) {
+    return DevModeStep(dwMode, pOemDMParam, settings, true);
 }
 
 HRESULT OemDevModeNoPaper(DWORD dwMode, POEMDMPARAM pOemDMParam) {
-    return DevModeStep(dwMode, pOemDMParam, nullptr, false, nullptr);
+    return DevModeStep(dwMode, pOemDMParam, nullptr, false);
 }
 
 BOOL CopyOemDevMode(const QVOemDevMode* in, QVOemDevMode* out) {

@@ -116,26 +116,25 @@ constexpr const wchar_t kPrinterSettingsValue[] = L"OEM_ZL_PRINTER_VALUE";
 // The record a new printer of that model gets.
 void DefaultPrinterSettings(int32_t modelId, QVPrinterSettings* record);
 // Reads the printer's stored record, or creates it (none stored, or one too long to be it) or repairs it
-// and writes it back; out gets a record always, the defaults when the read failed otherwise. False in
-// that last case: out is then not what the printer holds.
-bool LoadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out);
+// and writes it back; out gets a record always, the defaults when it could not be read.
+void LoadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out);
+// The printer's record as a load finds it, writing nothing: the stored value with its repairs, or the
+// model's defaults where there is no value. False when it cannot be read for any other reason; out then
+// holds the model's defaults, which are not the printer's.
+bool ReadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out);
 // Model id of the printer's driver in the model table, 0 when it is not one of ours.
 int32_t GetModelIdFromDriver(HANDLE hPrinter);
 
-// Puts into record every field in which changed differs from shown: what a page changed since it showed
-// a record, laid over another one.
+// Puts into record every field in which changed differs from shown: what was changed since shown, laid
+// over another record.
 void TakeChanges(const QVPrinterSettings& shown, const QVPrinterSettings& changed, QVPrinterSettings* record);
 
-struct SheetContext;
-// Stores a sheet's record, with the paper size its public DEVMODE holds now, as the printer's data and,
-// once that is written, as its private part's body; the object then knows it as the printer's record, so
-// that a sheet opened before the next MERGE shows it. False when the printer's data was not written.
-bool StoreSheetRecord(SheetContext* sheet);
+// Stores record, with the paper size publicDM holds now, as the printer's data and, once that is written,
+// as part's body. False when the printer's data was not written.
+bool StoreRecord(HANDLE hPrinter, QVOemDevMode* part, const DEVMODEW* publicDM, QVPrinterSettings* record);
 
 // IPrintOemCommon::DevMode: settings is the plug-in object's record buffer, filled by OEMDM_MERGE.
-// read, when given, tells after a MERGE whether the record it filled in was the printer's (or the
-// defaults made because it had none).
-HRESULT OemDevMode(DWORD dwMode, POEMDMPARAM pOemDMParam, QVPrinterSettings* settings, bool* read = nullptr);
+HRESULT OemDevMode(DWORD dwMode, POEMDMPARAM pOemDMParam, QVPrinterSettings* settings);
 // The same, but its MERGE stores the printer's record in the output part as it is, without the
 // paper size of the public DEVMODE.
 HRESULT OemDevModeNoPaper(DWORD dwMode, POEMDMPARAM pOemDMParam);

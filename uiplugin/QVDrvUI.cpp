@@ -10,7 +10,6 @@
 #include "AboutPage.h"
 #include "DocLayoutPage.h"
 #include "DocPaperSizeManagePage.h"
-#include "KnownRecords.h"
 #include "Module.h"
 #include "PrinterSettings.h"
 
@@ -46,9 +45,9 @@ void QVSheet::End() {
     ownsPrinter = FALSE;
 }
 
-// What a store took is the base of the page's next changes. The result does not stop the sheet.
+// The result does not stop the sheet.
 void QVSheet::ApplySettingsPage() {
-    if (layoutPage && layoutPage->Apply()) shown = record;
+    if (layoutPage) layoutPage->Apply();
 }
 
 HANDLE QVSheet::TakeOwnPrinter() {
@@ -136,15 +135,18 @@ HRESULT QVDrvUI::InitSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetContext* object, Sh
     sheet->context.hPrinter = param->hPrinter;
     sheet->context.pOemDevMode = static_cast<QVOemDevMode*>(param->pOEMDM);
     sheet->context.pPublicDM = param->pPublicDM;
-    sheet->context.settingsRead =
-        object->records && object->records->ForSheet(sheet->context.pOemDevMode, &sheet->record);
     sheet->context.pSettings = &sheet->record;
-    sheet->shown = sheet->record;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
     HANDLE own = nullptr;
     if (OpenPrinterW(param->pPrinterName, &own, &defaults)) {
         sheet->context.hPrinter = own;
         sheet->ownsPrinter = TRUE;
+    }
+    // Its page shows the printer's record as it stands, or what its DEVMODE carries when that cannot be
+    // read. What it shows decides nothing a store keeps: a store takes only what the user changed.
+    if (kind == kDocumentSheet && !ReadPrinterSettings(sheet->context.hPrinter, &sheet->record) &&
+        sheet->context.pOemDevMode) {
+        sheet->record = sheet->context.pOemDevMode->body;
     }
     sheet->initParam = pPSUIInfo->lParamInit;
     sheet->id = ++m_lastId;
@@ -214,14 +216,6 @@ bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
     sheet->End();
     if (!sheet->initing) delete sheet;  // else its INIT deletes it once it is done with it
     return true;
-}
-
-QVSheet* QVDrvUI::DocumentSheetOn(const QVOemDevMode* part) const {
-    if (!part) return nullptr;
-    for (QVSheet* sheet = m_pSheets; sheet; sheet = sheet->next) {
-        if (sheet->kind == kDocumentSheet && sheet->context.pOemDevMode == part) return sheet;
-    }
-    return nullptr;
 }
 
 HANDLE QVDrvUI::ContextPrinter() const { return m_pSheets ? m_pSheets->context.hPrinter : m_keptPrinter; }

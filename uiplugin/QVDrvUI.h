@@ -18,9 +18,9 @@ class VPage;
 
 enum SheetKind { kDocumentSheet = 1, kDeviceSheet = 2 };
 
-// One open property sheet, made at its INIT and gone at its DESTROY: its pages, its printer handle and its
-// own record, so that nothing another sheet, a MERGE or a closed sheet does changes what it shows, stores
-// or sends. It owns its pages; they name it as their owner.
+// One open property sheet, made at its INIT and gone at its DESTROY: its pages, its printer handle and the
+// record its pages show and change, so that nothing another sheet, a MERGE or a closed sheet does changes
+// what it shows or sends. It owns its pages; they name it as their owner.
 class QVSheet {
 public:
     explicit QVSheet(SheetKind kind = kDocumentSheet) : kind(kind) {}
@@ -39,7 +39,6 @@ public:
     const SheetKind kind;
     SheetContext context{};
     QVPrinterSettings record{};
-    QVPrinterSettings shown{};  // the record as its INIT found it, so that what its page changed can be told
     CDocLayoutPage* layoutPage = nullptr;
     CDocPaperSizeManagePage* paperPage = nullptr;
     CAboutPage* aboutPage = nullptr;
@@ -54,10 +53,9 @@ public:
 
 class QVDrvUI : public LiveObject<QVDrvUI> {
 public:
-    // object: the plug-in object's own context, whose records tell what each private part holds. holder,
-    // when given, is held once for each open sheet, from the moment the sheet is made until its DESTROY.
-    explicit QVDrvUI(SheetContext* object = nullptr, IUnknown* holder = nullptr)
-        : m_pObject(object), m_pHolder(holder) {}
+    // holder, when given, is held once for each open sheet, from the moment the sheet is made until its
+    // DESTROY.
+    explicit QVDrvUI(IUnknown* holder = nullptr) : m_pHolder(holder) {}
     virtual ~QVDrvUI();
     QVDrvUI(const QVDrvUI&) = delete;
     QVDrvUI& operator=(const QVDrvUI&) = delete;
@@ -66,7 +64,8 @@ public:
     // The count query without an item array; otherwise fills the five items of the "Other Option"
     // group, E_FAIL with ERROR_INSUFFICIENT_BUFFER when the array is shorter.
     HRESULT BuildOptItems(POEMCUIPPARAM pOemCUIPParam);
-    // The user applied the option items: their values are stored when what they go into was read.
+    // The user applied the option items: the ones changed since they were filled, or since their last
+    // store, go over the printer's record as it stands.
     void StoreOptItems(POEMCUIPPARAM pOemCUIPParam);
     // Any kind other than kDeviceSheet is the document sheet. INIT makes a sheet and DESTROY ends it; the
     // PROPSHEETUI_INFO's UserData names the sheet between the two.
@@ -80,7 +79,6 @@ private:
     // True when it ended a sheet, whose hold on the holder the caller then lets go.
     bool DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind);
     QVSheet* FindSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) const;
-    QVSheet* DocumentSheetOn(const QVOemDevMode* part) const;
     // The handle of the newest open sheet, else the one a device sheet left open; null without either.
     HANDLE ContextPrinter() const;
     template <class Page>
@@ -90,7 +88,6 @@ private:
     ULONG_PTR m_lastId = 0;
     // A device sheet's handle stays open after its DESTROY until the next INIT or the controller goes.
     HANDLE m_keptPrinter = nullptr;
-    SheetContext* m_pObject;
     IUnknown* m_pHolder;
     mutable QVLock m_lock;
 };

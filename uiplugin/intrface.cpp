@@ -98,9 +98,8 @@ COemUI2::COemUI2() : m_cRef(1), m_pOwner(nullptr), m_context{}, m_pConfig(nullpt
     InterlockedIncrement(&glLiveObjects);
     m_context.pCoreHelper = nullptr;
     m_context.pSettings = new (std::nothrow) QVPrinterSettings();
-    m_context.records = &m_records;
     m_pConfig = new (std::nothrow) QVPrinterConfig;
-    m_pOwner = new (std::nothrow) QVDrvUI(&m_context, static_cast<IPrintOemUI2*>(this));
+    m_pOwner = new (std::nothrow) QVDrvUI(static_cast<IPrintOemUI2*>(this));
 }
 
 COemUI2::~COemUI2() {
@@ -176,10 +175,7 @@ STDMETHODIMP COemUI2::GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD 
 STDMETHODIMP COemUI2::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
     // The MERGE fills the object's one buffer: a MERGE on another thread waits for it.
     AutoLock guard(&m_mergeLock);
-    bool read = false;
-    HRESULT hr = OemDevMode(dwMode, pOemDMParam, m_context.pSettings, &read);
-    if (dwMode == OEMDM_MERGE && SUCCEEDED(hr)) m_records.Merged(static_cast<QVOemDevMode*>(pOemDMParam->pOEMDMOut), read);
-    return hr;
+    return OemDevMode(dwMode, pOemDMParam, m_context.pSettings);
 }
 
 // The first helper stays: the core publishes once per object, and a second one is not asked for.

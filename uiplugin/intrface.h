@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <prcomoem.h>
 
-#include "KnownRecords.h"
 #include "Module.h"
 #include "QVDrvUI.h"
 #include "SheetContext.h"
@@ -74,6 +73,5 @@ private:
     QVDrvUI* m_pOwner;
     SheetContext m_context;
     QVPrinterConfig* m_pConfig;
-    KnownRecords m_records;
     QVLock m_mergeLock;
 };

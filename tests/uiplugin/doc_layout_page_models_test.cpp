@@ -286,7 +286,8 @@ TEST_F(DocLayoutThroughSheetTest, TheUiLanguagePicksTemplateAndListTexts) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// In-process, on a record whose model id no driver of this build gives.
+// In-process, on a record whose model id no driver of this build gives: the printer's, whose driver
+// cannot be read, so that the model stays.
 
 class DocLayoutInProcessTest : public PluginTest {
 protected:
@@ -295,7 +296,7 @@ protected:
         if (HasFatalFailure()) return;
         ghModule = host->Module();
         std::memset(&part, 0, sizeof part);
-        context = SheetContext{printer, &part, nullptr, &record, true, nullptr, nullptr};
+        context = SheetContext{printer, &part, nullptr, &record, nullptr};
     }
     void TearDown() override {
         sheet.reset();
@@ -310,6 +311,8 @@ protected:
         page = std::make_unique<CDocLayoutPage>();
         sheet = std::make_unique<PropertySheet>();
         std::memcpy(&record, bytes.data(), sizeof record);
+        StoreValue(kPrinter, bytes);
+        winsim::control::InjectFault("GetPrinterDriverW", ERROR_NOT_ENOUGH_MEMORY, 1000000);
         page->SetOwner(&controller);
         page->SetContext(&context);
         PROPSHEETPAGEW psp{};

@@ -146,32 +146,21 @@ TEST_F(DocLayoutPageTest, RecordEdgeValuesAreShownAsTheControlsHoldThem) {
     EXPECT_EQ(SendMessageW(Item(kPaperLocationSpin), UDM_GETPOS32, 0, 0), 255);
 }
 
-// The record behind the page could not be read for a reason that says nothing about it: the page shows the
-// defaults, and the stored record stays for the next time.
-TEST_F(DocLayoutPageTest, FailedReadShowsTheDefaultsAndKeepsTheStoredRecord) {
+// Tenths a float holds only nearly are shown as typed, and an OK that changed nothing keeps them byte for
+// byte.
+TEST_F(DocLayoutPageTest, StoredTenthsAreShownAndKeptAsTheyAre) {
     Bytes record = Model46Defaults();
-    PutU32(record, kSpeed, 3);
-    PutU32(record, kMediaType, 2);
-    for (DWORD error : {ERROR_NOT_ENOUGH_MEMORY, RPC_S_SERVER_UNAVAILABLE, ERROR_ACCESS_DENIED}) {
-        SCOPED_TRACE(error);
-        winsim::control::InjectFault("GetPrinterDataW", error);
-        Open(record);
-        EXPECT_EQ(Text(Item(kSpeedCombo)), L"5");
-        EXPECT_EQ(Text(Item(kMediaCombo)), L"Continuous");
-        EXPECT_EQ(Stored(), record);
-        // The defaults shown are not the printer's: a change on them is neither stored nor sent.
-        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 1));
-        ASSERT_TRUE(Sheet().Select(kMediaCombo, 1));
-        Sheet().PressApply();
-        Sheet().PressOK();
-        EXPECT_EQ(Stored(), record);
-        EXPECT_TRUE(Commands().empty());
-        sheet.reset();
-        Open(record);
-        EXPECT_EQ(Text(Item(kSpeedCombo)), L"3");
-        EXPECT_EQ(Text(Item(kMediaCombo)), L"Label With Marks");
-        sheet.reset();
-    }
+    PutU32(record, kOffsetX, FloatBits(0.7f));
+    PutU32(record, kOffsetY, FloatBits(-2.3f));
+    PutU32(record, kHeadReserve, FloatBits(0.9f));
+    PutU32(record, kTailReserve, FloatBits(123.4f));
+    Open(record);
+    EXPECT_EQ(Text(Item(kOffsetXEdit)), L"0.7");
+    EXPECT_EQ(Text(Item(kOffsetYEdit)), L"-2.3");
+    EXPECT_EQ(Text(Item(kHeadReserveEdit)), L"0.9");
+    EXPECT_EQ(Text(Item(kTailReserveEdit)), L"123.4");
+    Sheet().PressOK();
+    EXPECT_EQ(Stored(), record);
 }
 
 TEST_F(DocLayoutPageTest, ImmediateSettingsChangeTheRecordAndSignalOnlyRealChanges) {
@@ -302,26 +291,20 @@ TEST_F(DocLayoutPageTest, EverySpinStepSignalsTheSheet) {
     EXPECT_EQ(GetU32(Stored().data(), kOffsetX), FloatBits(0.2f));
 }
 
-TEST_F(DocLayoutPageTest, NothingChangedSendsNothingButStoresTheRecord) {
-    Open();
-    StoreValue(kPrinter, Bytes(128, 0));
-    Sheet().PressOK();
-    EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(Stored(), Model46Defaults());
-}
-
 // The sheet does not see the page's answer, so Apply is called on the page object the sheet was given.
 TEST_F(DocLayoutPageTest, NothingChangedApplyRefreshesTheDevModeAndSucceeds) {
     Open();
     std::memset(devMode->Oem() + 12, 0, 128);
-    StoreValue(kPrinter, Bytes(128, 0));
+    Bytes other = Model46Defaults();  // another program's
+    PutU32(other, kSpeed, 3);
+    StoreValue(kPrinter, other);
     // The plug-in's page object, through the property that leads from its window to it.
     auto* page = static_cast<VPage*>(static_cast<VWindow*>(GetPropW(Sheet().PageWindow(0), L"Velumor.VWindow")));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Apply(), 1);
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(Stored(), Model46Defaults());
-    EXPECT_EQ(Bytes(devMode->Oem() + 12, devMode->Oem() + 12 + 128), Model46Defaults());
+    EXPECT_EQ(Stored(), other);
+    EXPECT_EQ(Bytes(devMode->Oem() + 12, devMode->Oem() + 12 + 128), other);
 }
 
 TEST_F(DocLayoutPageTest, ARefusedCommandStopsTheApplyAndIsSentAgainNextTime) {
@@ -383,9 +366,9 @@ TEST_F(DocLayoutPageTest, PaperAutoTuneWithoutAPrinterHandleSendsNothing) {
     EXPECT_TRUE(IsWindow(page));
 }
 
-// A sheet may lose a page's dialog and still apply (a page removed): the page then stores what it showed
-// with what the user changed before, and sends nothing for the fields its dialog held.
-TEST_F(DocLayoutPageTest, ASettingsPageWhoseDialogWentStoresWhatItShowedAndSendsNothing) {
+// A sheet may lose a page's dialog and still apply (a page removed): the page then stores what the user
+// changed before, and sends nothing for the fields its dialog held.
+TEST_F(DocLayoutPageTest, ASettingsPageWhoseDialogWentStoresTheUsersChangesAndSendsNothing) {
     Bytes record = Model46Defaults();
     PutU32(record, kOffsetX, FloatBits(2.5f));
     PutU32(record, kOffsetX + 4, FloatBits(1.5f));
@@ -426,8 +409,8 @@ TEST_F(DocLayoutPageTest, OkWithAllPagesOpenSendsEachCommandOnce) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// What the page and the option items store is what they were filled with: only a record that was read
-// (or the defaults made because the printer had none) is stored, whatever a later MERGE found.
+// A store lays only what the page or the items changed over the printer's record as it stands at the
+// store, whatever they showed and wherever the DEVMODE's bytes came from.
 
 using winsim::control::CommonUIHost;
 
@@ -446,52 +429,132 @@ Bytes UnlikeTheDefaults() {
     return record;
 }
 
-// The core made the job's DEVMODE while the record could not be read and built the option items from it,
-// then made it anew with the record read while the sheet was up, or before it opened.
-TEST_F(DocLayoutPageTest, WhatWasShownFromAFailedReadIsNotStoredAfterALaterGoodRead) {
-    const Bytes record = UnlikeTheDefaults();
-    enum When { kPageShownFirst, kPageShownAfter, kSheetOpenedAfter };
-    for (When when : {kPageShownFirst, kPageShownAfter, kSheetOpenedAfter}) {
-        SCOPED_TRACE(when == kPageShownFirst   ? "the page shown before the good read"
-                     : when == kPageShownAfter ? "the page first shown after it"
-                                               : "the sheet opened after it");
-        StoreValue(kPrinter, record);
-        winsim::control::InjectFault("GetPrinterDataW", ERROR_ACCESS_DENIED, 1);
-        ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
-        ASSERT_EQ(PendingFaults("GetPrinterDataW"), 0);
-        CommonUIHost items(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
-        ASSERT_EQ(items.Describe(OEMCUIP_DOCPROP), S_OK);
-        EXPECT_EQ(items.Items()[1].Sel, 100) << "the default image scale";
-        if (when != kSheetOpenedAfter) {
-            ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(when == kPageShownFirst ? 0 : 1), S_OK);
-        }
-        std::unique_ptr<DevModeBuffer> again;
-        ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &again), S_OK);
-        EXPECT_EQ(GetU32(again->Oem(), 12 + kOffsetX), FloatBits(5.0f)) << "the job carries the record read";
-        if (when == kSheetOpenedAfter) {
-            ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(1), S_OK);
-        }
+// UnlikeTheDefaults with settings the page changes at once unlike them too: speed 2, mirror, rotation 270.
+Bytes Busy() {
+    Bytes record = UnlikeTheDefaults();
+    PutU32(record, kSpeed, 2);
+    PutU32(record, kMirror, 1);
+    PutU32(record, kRotation, 3);
+    return record;
+}
 
-        EXPECT_EQ(items.Apply(), 0);
-        EXPECT_EQ(Stored(), record) << "the items showed the defaults";
-        ASSERT_TRUE(Sheet().SelectPage(0));
-        if (when == kSheetOpenedAfter) {
-            EXPECT_EQ(Text(Item(kOffsetXEdit)), L"5.0") << "the sheet opened on the record read";
-        } else {
-            // Shown later or not, the page shows what the sheet opened with.
-            EXPECT_EQ(Text(Item(kOffsetXEdit)), L"0.0");
-            EXPECT_EQ(Text(Item(kMediaCombo)), L"Continuous");
+Bytes Body(DevModeBuffer& devMode) { return Bytes(devMode.Oem() + 12, devMode.Oem() + 140); }
+
+void ForgetJobs() {
+    winsim::control::Change([](Json& m) { m["spooler"]["jobs"] = Json::array(); });
+}
+
+void ForgetFaults() {
+    winsim::control::Change([](Json& m) { m["faults"] = Json::array(); });
+}
+
+// The core made the job's DEVMODE while the record could not be read, so it carries defaults; the page
+// shows the record its own read found, or, when that fails too, those defaults. Either way OK lays only
+// the user's choices over the printer's record, and the DEVMODE then carries that record.
+TEST_F(DocLayoutPageTest, AfterAFailedMergeOnlyTheUsersChoicesGoOverThePrintersRecord) {
+    const Bytes record = UnlikeTheDefaults();
+    for (bool shownDefaults : {false, true}) {
+        SCOPED_TRACE(shownDefaults ? "the page shows the defaults" : "the page shows the record it read");
+        StoreValue(kPrinter, record);
+        winsim::control::InjectFault("GetPrinterDataW", ERROR_ACCESS_DENIED, shownDefaults ? 2 : 1);
+        ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+        ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
+        ASSERT_EQ(PendingFaults("GetPrinterDataW"), 0);
+        EXPECT_EQ(Text(Item(kMediaCombo)), shownDefaults ? L"Continuous" : L"Label With Marks");
+        EXPECT_EQ(Text(Item(kOffsetXEdit)), shownDefaults ? L"0.0" : L"5.0");
+        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+        if (shownDefaults) {
+            ASSERT_TRUE(Sheet().Select(kMediaCombo, 2));  // the paper location needs marks
+        }
+        ASSERT_TRUE(Sheet().Type(kPaperLocationEdit, L"77"));
+        Sheet().PressOK();
+
+        Bytes expected = record;
+        PutU32(expected, kSpeed, 7);
+        PutU16(expected, kPaperLocation, 77);
+        EXPECT_EQ(Stored(), expected);
+        EXPECT_EQ(Body(*devMode), expected);
+        std::vector<Bytes> sent{{0x1B, 0x04, 0x4D}};
+        if (shownDefaults) sent.insert(sent.begin(), Bytes{0x1B, 0x01, 0x03});
+        EXPECT_EQ(Commands(), sent);
+        sheet.reset();
+        ForgetJobs();
+    }
+}
+
+// Another program stores while the sheet is up: OK keeps what it stored and lays the user's choices over
+// it; with nothing changed it stores nothing of the sheet's own and sends nothing.
+TEST_F(DocLayoutPageTest, APageKeepsWhatAnotherProgramStoredMeanwhile) {
+    for (bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "speed changed" : "nothing changed");
+        Open(UnlikeTheDefaults());
+        Bytes other = UnlikeTheDefaults();
+        PutU32(other, kDensity, 12);
+        PutU32(other, kRotation, 1);
+        StoreValue(kPrinter, other);
+        if (changed) {
+            ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
         }
         Sheet().PressOK();
-        EXPECT_EQ(Stored(), record);
+        if (changed) PutU32(other, kSpeed, 7);
+        EXPECT_EQ(Stored(), other);
+        EXPECT_EQ(Body(*devMode), other);
         EXPECT_TRUE(Commands().empty());
         sheet.reset();
     }
 }
 
-// The reverse: filled from the record read, the page and the items store their values even though a
-// later MERGE could not read it.
-TEST_F(DocLayoutPageTest, WhatWasShownFromAGoodReadIsStoredAfterALaterFailedRead) {
+// The record cannot be read at any store of the OK (each shown page applies): nothing is sent, the stored
+// value stays byte for byte and so does the DEVMODE, and the sheet still closes. A value too long to be
+// the record is no record to lay changes over either.
+TEST_F(DocLayoutPageTest, ARecordThatCannotBeReadAtTheStoreTakesNothing) {
+    const Bytes record = UnlikeTheDefaults();
+    for (DWORD error : {ERROR_ACCESS_DENIED, ERROR_MORE_DATA}) {
+        SCOPED_TRACE(error);
+        Open(record);
+        ASSERT_TRUE(Sheet().Select(kMediaCombo, 0));
+        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+        ASSERT_TRUE(Sheet().SelectPage(2));
+        Bytes before = Body(*devMode);
+        winsim::control::InjectFault("GetPrinterDataW", error, 1000);
+        Sheet().PressOK();
+        EXPECT_LT(PendingFaults("GetPrinterDataW"), 1000);
+        ForgetFaults();
+        EXPECT_EQ(Sheet().Result(), IDOK);
+        EXPECT_EQ(Stored(), record);
+        EXPECT_EQ(Body(*devMode), before);
+        EXPECT_TRUE(Commands().empty());
+        sheet.reset();
+    }
+}
+
+// The value went while the sheet was up: the base is the model's defaults as a MERGE makes them, model 0's
+// when the driver cannot tell the model.
+TEST_F(DocLayoutPageTest, AValueDeletedWhileTheSheetIsUpGivesTheModelsDefaults) {
+    for (bool driverRead : {true, false}) {
+        SCOPED_TRACE(driverRead ? "model 46" : "the driver cannot be read");
+        Open(UnlikeTheDefaults());
+        ASSERT_TRUE(Sheet().Select(kDensityCombo, 11));
+        WCHAR value[] = L"OEM_ZL_PRINTER_VALUE";
+        ASSERT_EQ(DeletePrinterDataW(printer, value), static_cast<DWORD>(ERROR_SUCCESS));
+        if (!driverRead) winsim::control::InjectFault("GetPrinterDriverW", ERROR_NOT_ENOUGH_MEMORY, 1000);
+        Sheet().PressOK();
+        Bytes expected = Model46Defaults();
+        if (!driverRead) {
+            PutU32(expected, kModelId, 0);
+            PutU32(expected, kCmdType, 0);
+            expected[kImageOffset] = 0;
+        }
+        PutU32(expected, kDensity, 12);
+        EXPECT_EQ(Stored(), expected);
+        EXPECT_EQ(Body(*devMode), expected);
+        sheet.reset();
+        ForgetFaults();
+    }
+}
+
+// A later MERGE that could not read the record changes nothing the page or the items store.
+TEST_F(DocLayoutPageTest, ALaterFailedMergeChangesNothingThatIsStored) {
     const Bytes record = UnlikeTheDefaults();
     StoreValue(kPrinter, record);
     ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
@@ -504,21 +567,21 @@ TEST_F(DocLayoutPageTest, WhatWasShownFromAGoodReadIsStoredAfterALaterFailedRead
     ASSERT_TRUE(Sheet().Type(kOffsetXEdit, L"1.5"));
 
     winsim::control::InjectFault("GetPrinterDataW", ERROR_ACCESS_DENIED, 1);
-    std::unique_ptr<DevModeBuffer> again;
-    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &again), S_OK);
+    ASSERT_EQ(host->DevMode(plugin, OEMDM_MERGE, printer, nullptr, devMode.get()), S_OK);
     ASSERT_EQ(PendingFaults("GetPrinterDataW"), 0);
-    EXPECT_EQ(GetU32(again->Oem(), 12 + kOffsetX), FloatBits(0.0f)) << "the job got the defaults this once";
+    EXPECT_EQ(GetU32(devMode->Oem(), 12 + kOffsetX), FloatBits(0.0f)) << "the job got the defaults this once";
 
     items.Select(1, 55);
     EXPECT_EQ(items.Apply(), 0);
     Bytes expected = record;
-    PutU32(expected, kSpeed, 3);
-    PutU32(expected, kMirror, 1);
     PutU16(expected, kImageScale, 55);
     EXPECT_EQ(Stored(), expected);
     Sheet().PressOK();
+    PutU32(expected, kSpeed, 3);
+    PutU32(expected, kMirror, 1);
     PutU32(expected, kOffsetX, FloatBits(1.5f));
     EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(Body(*devMode), expected);
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -548,8 +611,9 @@ TEST_F(DocLayoutPageTest, ASheetOpenedAgainBeforeTheNextMergeShowsWhatTheLastOne
     EXPECT_TRUE(Commands().empty());
 }
 
-// An object the core never merged a DEVMODE with holds no record at all: its sheet stores nothing.
-TEST_F(DocLayoutPageTest, ASheetOnAnObjectThatNeverReadTheRecordStoresNothing) {
+// The DEVMODE was merged by another plug-in object, and this one never merged any: its sheet and items
+// still store the user's choices over the printer's record.
+TEST_F(DocLayoutPageTest, AnObjectThatNeverMergedStoresTheUsersChoices) {
     const Bytes record = UnlikeTheDefaults();
     StoreValue(kPrinter, record);
     std::unique_ptr<IPrintOemUI2, void (*)(IPrintOemUI2*)> other(NewPlugin(), [](IPrintOemUI2* p) {
@@ -562,17 +626,19 @@ TEST_F(DocLayoutPageTest, ASheetOnAnObjectThatNeverReadTheRecordStoresNothing) {
     ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
     items.Select(1, 55);
     EXPECT_EQ(items.Apply(), 0);
-    EXPECT_EQ(Stored(), record);
+    Bytes expected = record;
+    PutU16(expected, kImageScale, 55);
+    EXPECT_EQ(Stored(), expected);
     ASSERT_TRUE(Sheet().Select(kSpeedCombo, 2));
     Sheet().PressOK();
-    EXPECT_EQ(Stored(), record);
+    PutU32(expected, kSpeed, 3);
+    EXPECT_EQ(Stored(), expected);
     EXPECT_TRUE(Commands().empty());
 }
 
-// With no stored value nothing can be lost: the defaults are stored even when the printer's driver cannot
-// tell the model (model 0), and the page stores what the user chose. The next read that can tell the model
-// puts it in with its row's defaults, which model 0 had no values for; the user's other choices stay.
-TEST_F(DocLayoutPageTest, WithoutAStoredValueTheDefaultsAreStoredAndThePageStoresEvenWithAnUnreadableDriver) {
+// A new printer whose driver cannot be read at its first MERGE gets a model-0 record. What the user sets on
+// it survives the MERGE that can tell the model; the fields the user left take the model's row.
+TEST_F(DocLayoutPageTest, ChoicesMadeUnderModelZeroSurviveTheModelsCorrection) {
     ASSERT_FALSE(StoredValue(kPrinter, nullptr));
     winsim::control::InjectFault("GetPrinterDriverW", ERROR_NOT_ENOUGH_MEMORY, 1);
     ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
@@ -583,41 +649,35 @@ TEST_F(DocLayoutPageTest, WithoutAStoredValueTheDefaultsAreStoredAndThePageStore
     model0[kImageOffset] = 0;
     EXPECT_EQ(Stored(), model0);
 
+    winsim::control::InjectFault("GetPrinterDriverW", ERROR_NOT_ENOUGH_MEMORY, 1000);
     ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
     EXPECT_FALSE(Visible(kCutterBox)) << "model 0";
-    ASSERT_TRUE(Sheet().Select(kSpeedCombo, 2));
+    ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+    ASSERT_TRUE(Sheet().Select(kDensityCombo, 11));
     ASSERT_TRUE(Sheet().Click(kMirrorBox));
     Sheet().PressOK();
+    ForgetFaults();
     Bytes expected = model0;
-    PutU32(expected, kSpeed, 3);
+    PutU32(expected, kSpeed, 7);
+    PutU32(expected, kDensity, 12);
     PutU32(expected, kMirror, 1);
     EXPECT_EQ(Stored(), expected);
 
     sheet.reset();
     ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
     expected = Model46Defaults();
+    PutU32(expected, kSpeed, 7);
+    PutU32(expected, kDensity, 12);
     PutU32(expected, kMirror, 1);
     EXPECT_EQ(Stored(), expected);
     ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
     EXPECT_TRUE(Visible(kCutterBox)) << "model 46";
     EXPECT_TRUE(Checked(kMirrorBox));
-    EXPECT_EQ(Text(Item(kSpeedCombo)), L"5");
+    EXPECT_EQ(Text(Item(kSpeedCombo)), L"7");
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Each open sheet keeps what it showed: other sheets of the object, open or closed, and MERGEs into other
-// DEVMODEs change nothing it stores or sends.
-
-// UnlikeTheDefaults with settings the page changes at once unlike them too: speed 2, mirror, rotation 270.
-Bytes Busy() {
-    Bytes record = UnlikeTheDefaults();
-    PutU32(record, kSpeed, 2);
-    PutU32(record, kMirror, 1);
-    PutU32(record, kRotation, 3);
-    return record;
-}
-
-Bytes Body(DevModeBuffer& devMode) { return Bytes(devMode.Oem() + 12, devMode.Oem() + 140); }
+// Sheets, option item sets and DEVMODEs side by side on one object.
 
 class SheetsSideBySideTest : public DocLayoutPageTest {
 protected:
@@ -633,7 +693,6 @@ protected:
         return failed;
     }
 };
-
 // A device sheet may come and go beside the document sheet, before it, during it or after its OK, and
 // while a MERGE into another DEVMODE could not read the record: the document sheet stores what it showed
 // with the user's changes, sends only for those, and refreshes its own DEVMODE.
@@ -725,7 +784,6 @@ TEST_F(SheetsSideBySideTest, WhatIsStoredCarriesThePaperSizeItsDevModeHoldsThen)
         ASSERT_EQ(GetU32(devMode->Oem(), 12 + 8), FloatBits(50.0f));
 
         Bytes expected = Busy();
-        PutU32(expected, kSpeed, 4);
         PutU32(expected, 4, FloatBits(100.0f));
         PutU32(expected, 8, FloatBits(50.0f));
         if (itemsFirst) {
@@ -735,122 +793,7 @@ TEST_F(SheetsSideBySideTest, WhatIsStoredCarriesThePaperSizeItsDevModeHoldsThen)
             EXPECT_EQ(Stored(), expected);
             EXPECT_EQ(Body(*devMode), expected);
         }
-        Sheet().PressOK();
-        EXPECT_EQ(Stored(), expected);
-        EXPECT_EQ(Body(*devMode), expected);
-        sheet.reset();
-    }
-}
-
-// What the page stored is the printer's record, but it says nothing of a DEVMODE whose MERGE could not
-// read it: option items built from that one showed defaults and store nothing. The same holds for a
-// MERGE of the sheet's own DEVMODE that could not read, after its items were built or before.
-TEST_F(SheetsSideBySideTest, ItemsFromADevModeWhoseMergeFailedStoreNothingWhatASheetStored) {
-    Open(Busy());
-    std::unique_ptr<DevModeBuffer> failed = FailedMerge();
-    ASSERT_TRUE(Sheet().Click(kMirrorBox));
-    Sheet().PressApply();
-    Bytes expected = Busy();
-    PutU32(expected, kMirror, 0);
-    ASSERT_EQ(Stored(), expected);
-    // Only the black threshold changed, and applied.
-    auto applyStoresNothing = [&](CommonUIHost& items) {
-        items.Select(3, 20);
-        EXPECT_EQ(items.Apply(), 0);
-        EXPECT_EQ(Stored(), expected);
-    };
-    CommonUIHost items(plugin, host->Module(), printer, L"Brisora-40", failed.get());
-    ASSERT_EQ(items.Describe(OEMCUIP_DOCPROP), S_OK);
-    EXPECT_EQ(items.Items()[1].Sel, 100) << "the default image scale";
-    applyStoresNothing(items);
-
-    // Built on the sheet's own DEVMODE, then that DEVMODE merged again without the record.
-    CommonUIHost own(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
-    ASSERT_EQ(own.Describe(OEMCUIP_DOCPROP), S_OK);
-    EXPECT_EQ(own.Items()[1].Sel, 70);
-    winsim::control::InjectFault("GetPrinterDataW", ERROR_ACCESS_DENIED, 1);
-    ASSERT_EQ(host->DevMode(plugin, OEMDM_MERGE, printer, nullptr, devMode.get()), S_OK);
-    applyStoresNothing(own);
-
-    // Built from that failed MERGE, then merged again with the record read: they still showed defaults.
-    CommonUIHost again(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
-    ASSERT_EQ(again.Describe(OEMCUIP_DOCPROP), S_OK);
-    EXPECT_EQ(again.Items()[1].Sel, 100);
-    ASSERT_EQ(host->DevMode(plugin, OEMDM_MERGE, printer, nullptr, devMode.get()), S_OK);
-    applyStoresNothing(again);
-
-    // The page still stores what it showed, with the user's changes.
-    ASSERT_TRUE(Sheet().Click(kRotate90));
-    Sheet().PressOK();
-    PutU32(expected, kRotation, 1);
-    EXPECT_EQ(Stored(), expected);
-    EXPECT_TRUE(Commands().empty());
-}
-
-// A sheet starts from what its own DEVMODE holds, as its MERGE read it, and its option items store over
-// that, whether a MERGE into another DEVMODE in between could not read the record or read another one.
-// A record stored since is newer than both: a sheet opened next shows it, whatever its DEVMODE.
-TEST_F(SheetsSideBySideTest, ASheetStartsFromWhatItsOwnDevModeHolds) {
-    for (bool otherRead : {false, true}) {
-        SCOPED_TRACE(otherRead ? "another DEVMODE merged with another program's record"
-                               : "another DEVMODE merged without the record");
-        StoreValue(kPrinter, Busy());
-        ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
-        CommonUIHost items(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
-        ASSERT_EQ(items.Describe(OEMCUIP_DOCPROP), S_OK);
-        std::unique_ptr<DevModeBuffer> other;
-        if (otherRead) {
-            Bytes changed = Busy();
-            PutU32(changed, kSpeed, 8);
-            PutU32(changed, kRotation, 1);
-            StoreValue(kPrinter, changed);
-            ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &other), S_OK);
-        } else {
-            other = FailedMerge();
-        }
-
-        ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
-        EXPECT_EQ(Text(Item(kSpeedCombo)), L"2");
-        EXPECT_TRUE(Checked(1011)) << "rotation 270";
-        items.Select(3, 20);
-        EXPECT_EQ(items.Apply(), 0);
-        Bytes expected = Busy();
-        PutU16(expected, 100, 20);  // black threshold
-        EXPECT_EQ(Stored(), expected);
-        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 3));
-        Sheet().PressOK();
         PutU32(expected, kSpeed, 4);
-        EXPECT_EQ(Stored(), expected);
-        EXPECT_EQ(Body(*devMode), expected);
-        EXPECT_TRUE(Commands().empty());
-
-        ASSERT_EQ(NewSheet(SheetKind::Document, other.get()).Open(0), S_OK);
-        EXPECT_EQ(Text(Item(kSpeedCombo)), L"4") << "what was stored last";
-        Sheet().PressOK();
-        EXPECT_EQ(Stored(), expected);
-        sheet.reset();
-    }
-}
-
-// Once the page's change is stored, by the page's Apply or by the items', the user may set it back to
-// what the sheet first showed: the items' next store takes that too.
-TEST_F(SheetsSideBySideTest, ItemsStoreAChangeSetBackAfterItWasStored) {
-    for (bool byPage : {true, false}) {
-        SCOPED_TRACE(byPage ? "first stored by the page's Apply" : "first stored by the items");
-        Open(Busy());
-        CommonUIHost items(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
-        ASSERT_EQ(items.Describe(OEMCUIP_DOCPROP), S_OK);
-        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 3));
-        if (byPage) Sheet().PressApply();
-        else EXPECT_EQ(items.Apply(), 0);
-        ASSERT_EQ(GetU32(Stored().data(), kSpeed), 4u);
-
-        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 1));
-        items.Select(1, 55);
-        EXPECT_EQ(items.Apply(), 0);
-        Bytes expected = Busy();
-        PutU16(expected, kImageScale, 55);
-        EXPECT_EQ(Stored(), expected);
         Sheet().PressOK();
         EXPECT_EQ(Stored(), expected);
         EXPECT_EQ(Body(*devMode), expected);
@@ -858,89 +801,92 @@ TEST_F(SheetsSideBySideTest, ItemsStoreAChangeSetBackAfterItWasStored) {
     }
 }
 
-// The core copies DEVMODEs whole: a copy of one whose MERGE read the record holds that record, though no
-// MERGE filled the copy itself and the last MERGE into another DEVMODE could not read. A sheet on the copy
-// shows it and stores the user's changes over it, and option items built on the copy store too.
-TEST_F(SheetsSideBySideTest, ACopyOfADevModeHoldsWhatItsMergeRead) {
-    StoreValue(kPrinter, Busy());
-    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
-    auto copy = std::make_unique<DevModeBuffer>(*devMode);
-    auto itemsCopy = std::make_unique<DevModeBuffer>(*devMode);
-    std::unique_ptr<DevModeBuffer> failed = FailedMerge();
-
-    ASSERT_EQ(NewSheet(SheetKind::Document, copy.get()).Open(0), S_OK);
-    EXPECT_EQ(Text(Item(kSpeedCombo)), L"2");
-    ApplyImageScale(itemsCopy.get(), 55);
-    Bytes expected = Busy();
-    PutU16(expected, kImageScale, 55);
-    EXPECT_EQ(Stored(), expected);
-    EXPECT_EQ(Body(*itemsCopy), expected);
-
-    ASSERT_TRUE(Sheet().Select(kSpeedCombo, 3));
-    Sheet().PressOK();
-    // The page stores what it showed with its change: the items' store was not shown on it.
-    expected = Busy();
-    PutU32(expected, kSpeed, 4);
-    EXPECT_EQ(Stored(), expected);
-    EXPECT_EQ(Body(*copy), expected);
-    EXPECT_TRUE(Commands().empty());
-}
-
-// A copy of a DEVMODE whose MERGE could not read holds defaults, even when another MERGE read a record with
-// the same bytes and the record has changed since: neither a sheet nor option items on the copy store. Nor
-// on that DEVMODE itself once more DEVMODEs were merged since than the object keeps track of.
-TEST_F(SheetsSideBySideTest, ACopyOfADevModeWhoseMergeFailedStoresNothing) {
-    StoreValue(kPrinter, Model46Defaults());
-    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);  // read: the defaults
-    StoreValue(kPrinter, Busy());                                            // another program stores
-    std::unique_ptr<DevModeBuffer> failed = FailedMerge();
-    auto copy = std::make_unique<DevModeBuffer>(*failed);
-    auto itemsCopy = std::make_unique<DevModeBuffer>(*failed);
-
-    ASSERT_EQ(NewSheet(SheetKind::Document, copy.get()).Open(0), S_OK);
-    ApplyImageScale(itemsCopy.get(), 55);
-    ASSERT_TRUE(Sheet().Click(kRotate90));
-    Sheet().PressOK();
-    EXPECT_EQ(Stored(), Busy());
-    EXPECT_TRUE(Commands().empty());
-
-    StoreValue(kPrinter, Model46Defaults());
-    std::unique_ptr<DevModeBuffer> twin;
-    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &twin), S_OK);  // read: the failed one's bytes
-    std::vector<std::unique_ptr<DevModeBuffer>> others(63);
-    for (size_t i = 0; i < others.size(); ++i) {
-        ASSERT_EQ(host->NewDevMode(plugin, printer, static_cast<short>(800 + i), 1300, &others[i]), S_OK);
-    }
-    StoreValue(kPrinter, Busy());
-    std::unique_ptr<CompstuiHost> device = Another(SheetKind::Device);  // a handle the items could store through
-    ASSERT_EQ(device->Open(), S_OK);
-    ApplyImageScale(failed.get(), 55);
-    EXPECT_EQ(Stored(), Busy());
-}
-
-// A sheet opened while its DEVMODE held defaults stores nothing, but the core may MERGE that DEVMODE
-// again with the record read: option items built from it then store their choice over that record, and
-// nothing the sheet's page changed over the defaults goes with it.
-TEST_F(SheetsSideBySideTest, ItemsOfADevModeMergedAgainWithTheRecordStoreBesideASheetThatShowedDefaults) {
-    StoreValue(kPrinter, Busy());
+// Option items built on a DEVMODE whose MERGE could not read show defaults; the DEVMODE is merged again
+// with the record and a second set is built on it. Each set stores only the items its user changed, over
+// what is stored then, even the hidden one it never showed right.
+TEST_F(SheetsSideBySideTest, EachItemSetStoresOnlyWhatItsUserChanged) {
+    Bytes record = Busy();
+    PutU16(record, 100, static_cast<uint16_t>(-20));  // black threshold
+    record[98] = 1;                                     // scrimp on paper
+    StoreValue(kPrinter, record);
     devMode = FailedMerge();
-    ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
-    EXPECT_EQ(Text(Item(kOffsetXEdit)), L"0.0") << "the defaults";
-    ASSERT_TRUE(Sheet().Click(kRotate90));
+    CommonUIHost first(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
+    ASSERT_EQ(first.Describe(OEMCUIP_DOCPROP), S_OK);
+    EXPECT_EQ(first.Items()[3].Sel, 0) << "the default threshold";
     ASSERT_EQ(host->DevMode(plugin, OEMDM_MERGE, printer, nullptr, devMode.get()), S_OK);
+    CommonUIHost second(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
+    ASSERT_EQ(second.Describe(OEMCUIP_DOCPROP), S_OK);
+    EXPECT_EQ(second.Items()[3].Sel, -20);
+    std::unique_ptr<CompstuiHost> device = Another(SheetKind::Device);  // a handle the items store through
+    ASSERT_EQ(device->Open(), S_OK);
 
-    ApplyImageScale(devMode.get(), 55);
-    Bytes expected = Busy();
+    first.Select(1, 55);
+    EXPECT_EQ(first.Apply(), 0);
+    Bytes expected = record;
     PutU16(expected, kImageScale, 55);
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(Body(*devMode), expected);
-    Sheet().PressOK();
+    second.Select(3, 20);
+    EXPECT_EQ(second.Apply(), 0);
+    PutU16(expected, 100, 20);
     EXPECT_EQ(Stored(), expected);
-    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(first.Apply(), 0) << "applied again with nothing changed since its store";
+    EXPECT_EQ(Stored(), expected);
+}
+
+// A change set back to what was shown first, after a store of it, is a change again: the page's next store
+// and the items' next store take it.
+TEST_F(SheetsSideBySideTest, AChangeSetBackAfterItWasStoredIsStoredAgain) {
+    Open(Busy());
+    CommonUIHost items(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
+    ASSERT_EQ(items.Describe(OEMCUIP_DOCPROP), S_OK);
+    ASSERT_TRUE(Sheet().Select(kSpeedCombo, 3));
+    items.Select(1, 55);
+    Sheet().PressApply();
+    EXPECT_EQ(items.Apply(), 0);
+    Bytes changed = Busy();
+    PutU32(changed, kSpeed, 4);
+    PutU16(changed, kImageScale, 55);
+    ASSERT_EQ(Stored(), changed);
+
+    ASSERT_TRUE(Sheet().Select(kSpeedCombo, 1));
+    items.Select(1, 70);
+    EXPECT_EQ(items.Apply(), 0);
+    Sheet().PressOK();
+    EXPECT_EQ(Stored(), Busy());
+    EXPECT_EQ(Body(*devMode), Busy());
+}
+
+// A new printer's record holds the model's defaults, so a DEVMODE whose MERGE failed holds the same bytes
+// as one whose MERGE read it. A sheet on a copy of the one read, and items on another copy, store the
+// user's choices all the same.
+TEST_F(SheetsSideBySideTest, CopiesOfADevModeStoreTheUsersChoicesWhateverElseHoldsTheSameBytes) {
+    ASSERT_FALSE(StoredValue(kPrinter, nullptr));
+    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+    ASSERT_EQ(Stored(), Model46Defaults());
+    auto copy = std::make_unique<DevModeBuffer>(*devMode);
+    auto itemsCopy = std::make_unique<DevModeBuffer>(*devMode);
+    std::unique_ptr<DevModeBuffer> failed = FailedMerge();
+    ASSERT_EQ(Body(*failed), Body(*devMode));
+
+    ASSERT_EQ(NewSheet(SheetKind::Document, copy.get()).Open(0), S_OK);
+    ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+    Sheet().PressOK();
+    Bytes expected = Model46Defaults();
+    PutU32(expected, kSpeed, 7);
+    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(Body(*copy), expected);
+    ApplyImageScale(itemsCopy.get(), 55);
+    EXPECT_EQ(Stored(), expected) << "no sheet open: nothing to store through";
+    ASSERT_EQ(NewSheet(SheetKind::Document, failed.get()).Open(1), S_OK);
+    ApplyImageScale(itemsCopy.get(), 55);
+    PutU16(expected, kImageScale, 55);
+    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(Body(*itemsCopy), expected);
 }
 
 // Two document sheets on one object, each on its own DEVMODE, closed in either order: each keeps its
-// pages until its own DESTROY and stores what its user chose; the last to store wins, as between programs.
+// pages until its own DESTROY and stores what its user chose over what the other stored.
 TEST_F(SheetsSideBySideTest, TwoDocumentSheetsOnOneObjectEachStoreTheirOwnChoices) {
     for (bool firstClosesFirst : {true, false}) {
         SCOPED_TRACE(firstClosesFirst ? "the first closed first" : "the second closed first");
@@ -961,24 +907,28 @@ TEST_F(SheetsSideBySideTest, TwoDocumentSheetsOnOneObjectEachStoreTheirOwnChoice
         Bytes other = Busy();
         PutU32(other, kMediaType, 0);
         PutU32(other, kRotation, 1);
+        Bytes both = first;
+        PutU32(both, kMediaType, 0);
+        PutU32(both, kRotation, 1);
         if (firstClosesFirst) {
             Sheet().PressOK();
             EXPECT_EQ(Stored(), first);
             second->Sheet().PressOK();
-            EXPECT_EQ(Stored(), other);
+            EXPECT_EQ(Body(*devMode), first);
+            EXPECT_EQ(Body(*secondDevMode), both);
         } else {
             second->Sheet().PressOK();
             EXPECT_EQ(Stored(), other);
             Sheet().PressOK();
-            EXPECT_EQ(Stored(), first);
+            EXPECT_EQ(Body(*devMode), both);
+            EXPECT_EQ(Body(*secondDevMode), other);
         }
-        EXPECT_EQ(Body(*devMode), first);
-        EXPECT_EQ(Body(*secondDevMode), other);
+        EXPECT_EQ(Stored(), both);
         EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x01, 0x00}})) << "only the second changed the media";
         EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
         sheet.reset();
         second.reset();
-        winsim::control::Change([](Json& m) { m["spooler"]["jobs"] = Json::array(); });
+        ForgetJobs();
     }
 }
 

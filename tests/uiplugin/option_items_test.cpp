@@ -87,7 +87,6 @@ TEST_F(OptionItemsTest, ItemsStartFromThePrivatePartAndScrimpIsHidden) {
         EXPECT_EQ(items[i].DMPubID, want[i].pubId);
         EXPECT_EQ(items[i].Sel, want[i].sel);
         EXPECT_EQ(items[i].HelpIndex, 0u);
-        EXPECT_EQ(items[i].UserData, 0u);
     }
     EXPECT_EQ(items[0].pOptType, nullptr);
     const OPTTYPE* scale = items[1].pOptType;
@@ -166,52 +165,58 @@ TEST_F(OptionItemsTest, AFailedStoreLeavesThePrivatePartAlone) {
     EXPECT_EQ(value, stored);
 }
 
-TEST_F(OptionItemsTest, ARecordThatCouldNotBeReadIsNotStored) {
+// Items built on a DEVMODE whose MERGE could not read the record show defaults: only the item the user
+// changed goes over the printer's record. A record that cannot be read at the apply takes nothing, and the
+// DEVMODE stays as it was; the next apply stores the change.
+TEST_F(OptionItemsTest, OnlyWhatTheUserChangedGoesOverTheRecordAsItStands) {
     for (DWORD error : {ERROR_NOT_ENOUGH_MEMORY, RPC_S_SERVER_UNAVAILABLE, ERROR_ACCESS_DENIED}) {
         SCOPED_TRACE(error);
+        StoreValue(kPrinter, stored);
         winsim::control::InjectFault("GetPrinterDataW", error, 1);
         Remerge();
         OpenDocumentSheet();
         ASSERT_EQ(ui->Describe(OEMCUIP_DOCPROP), S_OK);
-        ui->Items()[1].Sel = 55;
+        EXPECT_EQ(ui->Items()[1].Sel, 100) << "the default image scale";
+        ui->Select(1, 55);
+        winsim::control::InjectFault("GetPrinterDataW", error, 1);
+        Bytes before = Body();
         EXPECT_EQ(ui->Apply(), 0);
         Bytes value;
         ASSERT_TRUE(StoredValue(kPrinter, &value));
         EXPECT_EQ(value, stored);
+        EXPECT_EQ(Body(), before);
+
+        // Another program stores meanwhile: what it stored stays.
+        Bytes other = stored;
+        PutU32(other, 36, 3);  // speed
+        StoreValue(kPrinter, other);
+        EXPECT_EQ(ui->Apply(), 0);
+        PutU16(other, kImageScale, 55);
+        ASSERT_TRUE(StoredValue(kPrinter, &value));
+        EXPECT_EQ(value, other);
+        EXPECT_EQ(Body(), other);
         sheet.reset();
     }
-    // Read again, the record is the printer's and is stored as usual.
-    Remerge();
-    OpenDocumentSheet();
-    ASSERT_EQ(ui->Describe(OEMCUIP_DOCPROP), S_OK);
-    ui->Items()[1].Sel = 55;
-    EXPECT_EQ(ui->Apply(), 0);
-    Bytes expected = stored;
-    PutU16(expected, kImageScale, 55);
-    Bytes value;
-    ASSERT_TRUE(StoredValue(kPrinter, &value));
-    EXPECT_EQ(value, expected);
 }
 
-// The core may apply the option items before the page: the record they store holds no value that a
-// list left without a selection would have meant.
-TEST_F(OptionItemsTest, AListLeftWithoutASelectionIsStoredAsTheDefault) {
+// The page's changes are the page's to store: the items, applied first, leave them out.
+TEST_F(OptionItemsTest, TheItemsStoreNothingThePageChanged) {
     constexpr int kSpeedCombo = 1028;
     constexpr size_t kSpeed = 36;
-    PutU32(stored, kSpeed, 2);
-    StoreValue(kPrinter, stored);
-    Remerge();
     OpenDocumentSheet();
     ASSERT_EQ(ui->Describe(OEMCUIP_DOCPROP), S_OK);
-    HWND page = sheet->Sheet().PageWindow(0);
-    HWND combo = GetDlgItem(page, kSpeedCombo);
-    ASSERT_NE(combo, nullptr);
-    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSpeedCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    ASSERT_TRUE(sheet->Sheet().Select(kSpeedCombo, 2));
+    ui->Select(1, 55);
     EXPECT_EQ(ui->Apply(), 0);
     Bytes value;
     ASSERT_TRUE(StoredValue(kPrinter, &value));
-    EXPECT_EQ(GetU32(value.data(), kSpeed), 5u) << "model 46's default speed";
+    EXPECT_EQ(GetU32(value.data(), kSpeed), 5u);
+    sheet->Sheet().PressOK();
+    ASSERT_TRUE(StoredValue(kPrinter, &value));
+    Bytes expected = stored;
+    PutU16(expected, kImageScale, 55);
+    PutU32(expected, kSpeed, 3);
+    EXPECT_EQ(value, expected);
 }
 
 TEST_F(OptionItemsTest, PrinterPropertiesGetNoItems) {

@@ -623,7 +623,9 @@ TEST_F(SheetApplyTest, ApplyOnAnyShownPageCommitsTheSettingsPage) {
     CompstuiHost& host = NewSheet(SheetKind::Document, devMode.get());
     ASSERT_EQ(host.Open(), S_OK);
     ASSERT_TRUE(host.Sheet().SelectPage(2));
-    StoreValue(kPrinter, Bytes(128, 0xEE));
+    Bytes other = Model46Defaults();  // another program's, stored while the sheet is up: the page keeps it
+    PutU32(other, 36, 3);
+    StoreValue(kPrinter, other);
     CallCounter writes("SetPrinterDataW");
     host.Sheet().PressOK();
 
@@ -639,8 +641,8 @@ TEST_F(SheetApplyTest, ApplyOnAnyShownPageCommitsTheSettingsPage) {
     EXPECT_EQ(writes.Calls(), 2);
     Bytes stored;
     ASSERT_TRUE(StoredValue(kPrinter, &stored));
-    EXPECT_EQ(stored, Model46Defaults());
-    EXPECT_EQ(Body(), Model46Defaults());
+    EXPECT_EQ(stored, other);
+    EXPECT_EQ(Body(), other);
 }
 
 TEST_F(SheetApplyTest, SettingsPageThatWasNeverShownCommitsNothing) {

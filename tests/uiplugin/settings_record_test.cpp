@@ -87,8 +87,8 @@ TEST_F(SettingsRecordTest, UnknownDriverGetsModelZeroWithoutModelDefaults) {
 
 // Without a stored value nothing can be lost: the job gets model 0's defaults and they are stored, and the
 // next read that can tell the model puts it in the record.
-// Once the model can be told, the fields its row supplies take its defaults, as its new record gets them:
-// under model 0 they held no model's values. Everything else in the record stays.
+// Once the model can be told, the fields its row supplies take its defaults, as its new record gets them,
+// where they still hold model 0's: what the user set under model 0 stays, and so does everything else.
 TEST_F(SettingsRecordTest, UnreadableDriverWithoutAStoredValueStoresModelZeroUntilTheModelCanBeTold) {
     Bytes model0 = Model46Defaults();
     PutU32(model0, 0, 0);   // modelId
@@ -108,14 +108,17 @@ TEST_F(SettingsRecordTest, UnreadableDriverWithoutAStoredValueStoresModelZeroUnt
         ASSERT_TRUE(StoredValue(kPrinter, &stored));
         EXPECT_EQ(stored, model0);
 
-        // Chosen under model 0: a speed (a row's field) and a rotation (not one).
+        // Chosen under model 0: a speed and a density (a row's fields) and a rotation (not one).
         Bytes chosen = model0;
-        PutU32(chosen, 36, 3);
+        PutU32(chosen, 36, 7);
+        PutU32(chosen, 40, 12);
         PutU32(chosen, 60, 2);
         StoreValue(kPrinter, chosen);
         devmode = Merged(printer);
         ASSERT_TRUE(devmode);
         Bytes corrected = Model46Defaults();
+        PutU32(corrected, 36, 7);
+        PutU32(corrected, 40, 12);
         PutU32(corrected, 60, 2);
         ASSERT_TRUE(StoredValue(kPrinter, &stored));
         EXPECT_EQ(stored, corrected);
