@@ -45,6 +45,7 @@ const std::vector<std::string>& FaultableFunctions() {
         "RegOpenKeyExW",
         "RegQueryValueExW",
         "SetPrinterDataW",
+        "SetupDiEnumDeviceInfo",
         "SetupDiGetClassDevsW",
         "SetupDiGetDeviceInstanceIdW",
         "SetupDiGetDeviceInterfaceDetailW",

@@ -120,6 +120,7 @@ extern "C" BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD Membe
         SetLastError(data ? ERROR_INVALID_USER_BUFFER : ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (Failing("SetupDiEnumDeviceInfo")) return FALSE;
     if (MemberIndex >= set->devices.size()) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
