@@ -9,17 +9,35 @@
 #include "PrinterDeviceObject.h"
 #include "SpoolerList.h"
 
+namespace {
+
+// A failed call must never read as "no device matched".
+DWORD Unread(DWORD error) { return error == ERROR_NOT_FOUND ? ERROR_GEN_FAILURE : error; }
+
+}  // namespace
+
 BOOL CPrinterDeviceObject::GetPrinterDeviceBindPort(const wchar_t* modelSegment, wchar_t port[64]) {
-    BOOL found = FALSE;
-    DWORD skipError = 0;
     HDEVINFO set = SetupDiGetClassDevsW(nullptr, L"USBPRINT", nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
-    if (set == INVALID_HANDLE_VALUE) return FALSE;
+    if (set == INVALID_HANDLE_VALUE) {
+        SetLastError(Unread(GetLastError()));
+        return FALSE;
+    }
+    BOOL found = FALSE;
+    // What FALSE leaves as the last error: ERROR_NOT_FOUND only while every device so far was read.
+    DWORD answer = ERROR_NOT_FOUND;
     SP_DEVINFO_DATA device = {};
     device.cbSize = sizeof device;
-    for (DWORD index = 0; !found && SetupDiEnumDeviceInfo(set, index, &device); ++index) {
+    for (DWORD index = 0; !found; ++index) {
+        if (!SetupDiEnumDeviceInfo(set, index, &device)) {
+            if (GetLastError() != ERROR_NO_MORE_ITEMS) answer = Unread(GetLastError());
+            break;
+        }
         WCHAR id[512] = {0};
         DWORD required = 0;
-        if (!SetupDiGetDeviceInstanceIdW(set, &device, id, 512, &required)) continue;
+        if (!SetupDiGetDeviceInstanceIdW(set, &device, id, 512, &required)) {
+            answer = Unread(GetLastError());
+            continue;
+        }
         LOG_TRACE(L"GetPrinterDeviceBindPort:{}", id);
         // USBPRINT\<model segment>\<...&port>
         wchar_t* first = std::wcschr(id, L'\\');
@@ -35,20 +53,16 @@ BOOL CPrinterDeviceObject::GetPrinterDeviceBindPort(const wchar_t* modelSegment,
         while (end > start && end[-1] == L' ') --end;
         size_t length = static_cast<size_t>(end - start);
         if (length == 0) continue;  // blanks only
-        // A port name or an instance id too long for its buffer: the device is passed over, as the
-        // runtime would end the program on the copy.
-        if (length >= 64 || std::wcslen(id) >= 260) {
-            skipError = ERROR_INSUFFICIENT_BUFFER;
-            continue;
-        }
+        // A port name or an instance id too long for its buffer: the device was read, but is passed over,
+        // as the runtime would end the program on the copy.
+        if (length >= 64 || std::wcslen(id) >= 260) continue;
         std::wstring trimmed(start, length);
         wcscpy_s(port, 64, trimmed.c_str());
         wcscpy_s(printInstanceId, 260, id);
         found = TRUE;
     }
     SetupDiDestroyDeviceInfoList(set);
-    // The end of the enumeration must not hide why a matching device was passed over.
-    if (!found && skipError) SetLastError(skipError);
+    if (!found) SetLastError(answer);
     return found;
 }
 

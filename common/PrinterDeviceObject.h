@@ -15,7 +15,9 @@ public:
     ~CPrinterDeviceObject();
 
     // USB port binding: the port (at most 63 characters) of the present USBPRINT device with the model
-    // segment; keeps the device's instance id. FALSE leaves port and printInstanceId unchanged.
+    // segment; keeps the device's instance id. FALSE leaves port and printInstanceId unchanged; its last
+    // error is ERROR_NOT_FOUND when the whole device list was read and no device matched, else the error
+    // that kept the list or a device from being read: the device may be bound all the same.
     BOOL GetPrinterDeviceBindPort(const wchar_t* modelSegment, wchar_t port[64]);
     // TRUE when the local spooler lists a port of exactly that name.
     BOOL FindPortFromName(const wchar_t* portName);

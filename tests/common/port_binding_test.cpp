@@ -88,8 +88,8 @@ struct BindCase {
     std::vector<PrintDevice> devices;
     const wchar_t* segment;
     std::wstring port;
-    int winner;  // index of the bound device, -1: none
-    DWORD lastError;      // 0: not pinned
+    int winner;       // index of the bound device, -1: none
+    DWORD lastError;  // of a FALSE answer
 };
 
 // An instance id of the given length, bound to USB001.
@@ -103,25 +103,31 @@ TEST_F(PortBindingTest, BindPortReadsThePortFromTheFirstMatchingPresentDevice) {
     const std::string longPort(64, 'P');
     const BindCase cases[] = {
         {"default", {{"USBPRINT\\BRISORA40\\7&1A2B3C4D&0&USB001", true}}, L"BRISORA40", L"USB001", 0, 0},
-        {"segment case", {{"USBPRINT\\Brisora40\\7&1&0&USB001", true}}, L"BRISORA40", L"", -1, 0},
-        {"segment is whole", {{"USBPRINT\\BRISORA40P\\7&1&0&USB002", true}}, L"BRISORA40", L"", -1, 0},
+        {"segment case", {{"USBPRINT\\Brisora40\\7&1&0&USB001", true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
+        {"segment is whole", {{"USBPRINT\\BRISORA40P\\7&1&0&USB002", true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
         {"second model", {{"USBPRINT\\BRISORA40P\\7&1&0&USB002", true}}, L"BRISORA40P", L"USB002", 0, 0},
         {"after the last &", {{"USBPRINT\\BRISORA40\\7&1&0&USB&005", true}}, L"BRISORA40", L"005", 0, 0},
         {"more backslashes", {{"USBPRINT\\BRISORA40\\7&1\\0&USB006", true}}, L"BRISORA40", L"USB006", 0, 0},
         {"blanks trimmed", {{"USBPRINT\\BRISORA40\\7&1&0&  USB003  ", true}}, L"BRISORA40", L"USB003", 0, 0},
         {"tab kept", {{"USBPRINT\\BRISORA40\\7&1&0&\tUSB004", true}}, L"BRISORA40", L"\tUSB004", 0, 0},
-        {"only blanks", {{"USBPRINT\\BRISORA40\\7&1&0&   ", true}}, L"BRISORA40", L"", -1, 0},
-        {"ends with &", {{"USBPRINT\\BRISORA40\\7&1&0&", true}}, L"BRISORA40", L"", -1, 0},
-        {"no &", {{"USBPRINT\\BRISORA40\\USB001", true}}, L"BRISORA40", L"", -1, 0},
-        {"one backslash", {{"USBPRINT\\BRISORA40&0&USB001", true}}, L"BRISORA40", L"", -1, 0},
+        {"only blanks", {{"USBPRINT\\BRISORA40\\7&1&0&   ", true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
+        {"ends with &", {{"USBPRINT\\BRISORA40\\7&1&0&", true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
+        {"no &", {{"USBPRINT\\BRISORA40\\USB001", true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
+        {"one backslash", {{"USBPRINT\\BRISORA40&0&USB001", true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
         {"63 characters", {{"USBPRINT\\BRISORA40\\7&0&" + longPort.substr(1), true}}, L"BRISORA40", Wide(longPort.substr(1)), 0, 0},
-        {"64 characters", {{"USBPRINT\\BRISORA40\\7&0&" + longPort, true}}, L"BRISORA40", L"", -1, ERROR_INSUFFICIENT_BUFFER},
+        // Read, but passed over: a device whose port cannot be kept is bound to no port we can use.
+        {"64 characters", {{"USBPRINT\\BRISORA40\\7&0&" + longPort, true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
         {"too long, then one that fits",
          {{"USBPRINT\\BRISORA40\\7&0&" + longPort, true}, {"USBPRINT\\BRISORA40\\8&2&0&USB007", true}},
          L"BRISORA40", L"USB007", 1, 0},
         // The device object keeps the id in 260 characters, the terminator included.
         {"id of 259 characters", {{InstanceIdOf(259), true}}, L"BRISORA40", L"USB001", 0, 0},
-        {"id of 260 characters", {{InstanceIdOf(260), true}}, L"BRISORA40", L"", -1, ERROR_INSUFFICIENT_BUFFER},
+        {"id of 260 characters", {{InstanceIdOf(260), true}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
+        // Only an id that cannot be read leaves the look-up unable to tell; the first match still wins.
+        {"id too long to read", {{InstanceIdOf(512), true}}, L"BRISORA40", L"", -1, ERROR_INSUFFICIENT_BUFFER},
+        {"id too long to read, then one that fits",
+         {{InstanceIdOf(512), true}, {"USBPRINT\\BRISORA40\\8&2&0&USB007", true}},
+         L"BRISORA40", L"USB007", 1, 0},
         {"id of 511 characters, then one that fits",
          {{InstanceIdOf(511), true}, {"USBPRINT\\BRISORA40\\8&2&0&USB007", true}},
          L"BRISORA40", L"USB007", 1, 0},
@@ -131,7 +137,7 @@ TEST_F(PortBindingTest, BindPortReadsThePortFromTheFirstMatchingPresentDevice) {
         {"unplugged passed over",
          {{"USBPRINT\\BRISORA40\\7&1&0&USB009", false}, {"USBPRINT\\BRISORA40\\8&2&0&USB010", true}},
          L"BRISORA40", L"USB010", 1, 0},
-        {"none present", {{"USBPRINT\\BRISORA40\\7&1&0&USB001", false}}, L"BRISORA40", L"", -1, 0},
+        {"none present", {{"USBPRINT\\BRISORA40\\7&1&0&USB001", false}}, L"BRISORA40", L"", -1, ERROR_NOT_FOUND},
     };
     for (const BindCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,19 +160,52 @@ TEST_F(PortBindingTest, BindPortReadsThePortFromTheFirstMatchingPresentDevice) {
 
         const bool expectFound = c.winner >= 0;
         EXPECT_EQ(object.GetPrinterDeviceBindPort(c.segment, port), expectFound ? TRUE : FALSE);
-        if (c.lastError) {
+        if (!expectFound) {
             EXPECT_EQ(GetLastError(), c.lastError);
         }
         EXPECT_EQ(std::wstring(port), expectFound ? c.port : L"KEEP");
         EXPECT_EQ(std::wstring(object.printInstanceId), expectFound ? Wide(c.devices[c.winner].instanceId) : L"KEEP-ID");
 
-        // Every present device is named until the first bound one.
+        // Every present device whose id can be read is named until the first bound one.
         std::vector<std::string> traced;
         for (size_t i = 0; i < c.devices.size(); ++i) {
-            if (c.devices[i].present) traced.push_back("GetPrinterDeviceBindPort:" + c.devices[i].instanceId);
+            if (c.devices[i].present && c.devices[i].instanceId.size() < 512) traced.push_back("GetPrinterDeviceBindPort:" + c.devices[i].instanceId);
             if (expectFound && static_cast<int>(i) == c.winner) break;
         }
         EXPECT_EQ(Messages(), traced);
+    }
+}
+
+// FALSE tells "none matched" from "cannot tell" by its last error: whatever kept the list or a device
+// from being read, never ERROR_NOT_FOUND.
+TEST_F(PortBindingTest, BindPortThatCannotReadTheListOrADeviceSaysWhy) {
+    const struct {
+        const char* name;
+        const char* function;
+        DWORD error;
+        int64_t after;
+        DWORD lastError;
+        size_t traced;
+    } cases[] = {
+        {"no device list", "SetupDiGetClassDevsW", ERROR_INVALID_PARAMETER, 0, ERROR_INVALID_PARAMETER, 0},
+        {"enumeration ends early", "SetupDiEnumDeviceInfo", ERROR_INVALID_HANDLE, 1, ERROR_INVALID_HANDLE, 1},
+        {"matching device unreadable", "SetupDiGetDeviceInstanceIdW", ERROR_NOT_FOUND, 1, ERROR_GEN_FAILURE, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        winsim::control::UseFreshMachine(MachinePath());
+        ResetState();
+        testsupport::PlugSecondModelPrintDevice();  // enumerated after the first model's device
+        InjectFault(c.function, c.error, 1, c.after);
+        CPrinterDeviceObject& object = CPrinterDeviceObject::GetInstance();
+        WCHAR port[64] = L"KEEP";
+        SetLastError(0xDEADBEEF);
+        EXPECT_FALSE(object.GetPrinterDeviceBindPort(L"BRISORA40P", port));
+        EXPECT_EQ(GetLastError(), c.lastError);
+        EXPECT_STREQ(port, L"KEEP");
+        EXPECT_STREQ(object.printInstanceId, L"");
+        EXPECT_EQ(Messages().size(), c.traced);
+        EXPECT_FALSE(testsupport::FaultPending(c.function));
     }
 }
 
