@@ -23,16 +23,30 @@ constexpr DWORD kAfterUploadMs = 1000;
 constexpr int kAddPrinterAttempts = 30;
 constexpr DWORD kAddPrinterRetryMs = 2000;
 
-// A port is in use only when a listed local printer names it; an unreadable list counts as no printer.
-bool PortInUse(const wchar_t* candidate) {
+enum class PortUse { FREE, IN_USE, UNKNOWN };
+
+// A port is in use only when a listed local printer names it. Only a printer list that was read, empty
+// or not, says a port is free: one that cannot be had may hold another printer's queue on it.
+PortUse PortInUse(const wchar_t* candidate) {
     SpoolerList<PRINTER_INFO_2W> printers([](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
         return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer, size, needed, returned);
     });
+    switch (printers.status()) {
+    case SpoolerList<PRINTER_INFO_2W>::READ:
+    case SpoolerList<PRINTER_INFO_2W>::EMPTY: break;
+    case SpoolerList<PRINTER_INFO_2W>::NO_MEMORY:
+        LOG_WARN(L"InstallDrv:GlobalAlloc for EnumPrinters failed ! (GetLastError = 0x{0:x})", GetLastError());
+        return PortUse::UNKNOWN;
+    case SpoolerList<PRINTER_INFO_2W>::NO_SIZE:
+    case SpoolerList<PRINTER_INFO_2W>::FAILED:
+        LOG_WARN(L"InstallDrv:EnumPrinters failed ! (GetLastError = 0x{0:x})", GetLastError());
+        return PortUse::UNKNOWN;
+    }
     for (const PRINTER_INFO_2W& printer : printers) {
         LOG_TRACE(L"pPortName={0}, pPrinterName={1}", printer.pPortName, printer.pPrinterName);
-        if (lstrcmpW(candidate, printer.pPortName) == 0) return true;
+        if (lstrcmpW(candidate, printer.pPortName) == 0) return PortUse::IN_USE;
     }
-    return false;
+    return PortUse::FREE;
 }
 
 bool FindPrinterDriverFromName(const wchar_t* driverName) {
@@ -53,11 +67,19 @@ int CPrinterDeviceObject::InstallDrv(const wchar_t* insPathModelName, const wcha
     WCHAR port[64];
     std::memset(port, 0, sizeof port);
     if (!GetPrinterDeviceBindPort(insPathModelName, port)) {
+        // Only a device list read whole says the device is bound to no port.
+        DWORD error = GetLastError();
+        if (error != ERROR_NOT_FOUND) {
+            LOG_WARN(L"InstallDrv:GetPrinterDeviceBindPort failed ! (GetLastError = 0x{0:x})", error);
+            return INSTALL_ERR_NO_PORT;
+        }
         bool chosen = false;
         for (int n = 1; n <= kPortCandidates && !chosen; ++n) {
             WCHAR candidate[64];
             StringCchPrintfW(candidate, 64, L"USB%03d", n);
-            if (PortInUse(candidate)) continue;
+            PortUse use = PortInUse(candidate);
+            if (use == PortUse::UNKNOWN) return INSTALL_ERR_NO_PORT;
+            if (use == PortUse::IN_USE) continue;
             if (FindPortFromName(candidate)) {
                 wcscpy_s(port, 64, candidate);
                 chosen = true;

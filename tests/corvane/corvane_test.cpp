@@ -8,7 +8,9 @@
 #include "CorvaneProgramTest.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testsupport::LogEntry;
@@ -256,6 +258,91 @@ INSTANTIATE_TEST_SUITE_P(
                                    "打印机设备绑定的端口未找到！请稍等一下，点击“确定”再一次进行安装，或者换一个USB口，再一次进行"
                                    "安装。"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return "Language" + std::to_string(info.param.language); });
+
+// Whichever call of the port look-up or of the printer list fails, our queue ends on the printer's port
+// (USB002) or nowhere: a list the fallback cannot read ends it at the port prompt, where Cancel leaves no
+// queue and OK installs on USB002.
+TEST_F(CorvaneTest, UnreadableDeviceOrPrinterListNeverPutsTheQueueOnAnotherPort) {
+    const auto listUsb002 = [](Json& m) {
+        Json port = m["spooler"]["ports"][3];
+        port["name"] = Json::string("USB002");
+        m["spooler"]["ports"][m["spooler"]["ports"].size()] = port;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::pair<const char*, DWORD>> failing;
+    } machines[] = {
+        {"bound to USB002, Prunavel failing",
+         [&] {
+             winsim::control::Change([&](Json& m) {
+                 m["devices"][1]["instanceId"] = Json::string("USBPRINT\\BRISORA40\\7&1A2B3C4D&0&USB002");
+                 listUsb002(m);
+             });
+             winsim::control::InjectFault("UpdateDriverForPlugAndPlayDevicesW", ERROR_ACCESS_DENIED, -1);
+         },
+         {{"SetupDiGetClassDevsW", ERROR_INVALID_PARAMETER},
+          {"SetupDiEnumDeviceInfo", ERROR_INVALID_HANDLE},
+          {"SetupDiGetDeviceInstanceIdW", ERROR_INVALID_PARAMETER}}},
+        {"bound to no port, another printer on USB001",
+         [&] {
+             winsim::control::Change([&](Json& m) {
+                 m["devices"][1]["present"] = Json::boolean(false);
+                 m["spooler"]["printers"][0]["name"] = Json::string("Office");
+                 m["spooler"]["printers"][0]["driver"] = Json::string("Acme Laser");
+                 m["spooler"]["printers"][0]["port"] = Json::string("USB001");
+                 listUsb002(m);
+             });
+         },
+         {{"EnumPrintersW", RPC_S_SERVER_UNAVAILABLE}, {"GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY}}},
+    };
+    auto ourPorts = [] {
+        std::vector<std::string> ports;
+        for (const auto& q : testsupport::Queues()) {
+            if (q.first == "Brisora-40") ports.push_back(q.second);
+        }
+        return ports;
+    };
+    for (const auto& machine : machines) {
+        SCOPED_TRACE(machine.name);
+        winsim::control::UseFreshMachine(MachinePath());
+        machine.arrange();
+        testsupport::RunResult clean = Corvane("/Install");
+        ASSERT_TRUE(clean.recorded) << clean.err;
+        EXPECT_EQ(clean.exitCode, 0);
+        EXPECT_EQ(ourPorts(), std::vector<std::string>{"USB002"});
+        for (const auto& [function, error] : machine.failing) {
+            for (int answer : {IDCANCEL, IDOK}) {
+                int prompted = 0;
+                for (int64_t after = 0;; ++after) {
+                    SCOPED_TRACE(std::string(function) + " failing after " + std::to_string(after) + " calls, " +
+                                 (answer == IDOK ? "OK" : "Cancel"));
+                    winsim::control::UseFreshMachine(MachinePath());
+                    machine.arrange();
+                    winsim::control::InjectFault(function, error, 1, after);
+                    winsim::control::ScriptAnswers({answer});
+                    testsupport::RunResult r = Corvane("/Install");
+                    ASSERT_TRUE(r.recorded) << r.err;
+                    if (testsupport::FaultPending(function)) break;  // no call left to fail
+                    size_t prompts = 0;
+                    const Json boxes = MessageBoxes();
+                    for (const Json& box : boxes.as_array()) prompts += box.at("text").as_string() == kPortNotFoundEn;
+                    if (prompts > 0) {
+                        ++prompted;
+                        EXPECT_EQ(prompts, 1u);
+                        EXPECT_EQ(r.exitCode, answer == IDOK ? 0 : -1);
+                    }
+                    if (r.exitCode == 0) {
+                        EXPECT_EQ(ourPorts(), std::vector<std::string>{"USB002"});
+                    } else {
+                        EXPECT_EQ(ourPorts(), std::vector<std::string>{});
+                    }
+                }
+                EXPECT_GT(prompted, 0) << function << " never reached the port prompt";
+            }
+        }
+    }
+}
 
 TEST_F(CorvaneTest, UninstallEndsWithZeroAndRemovesTheCertificateBySerial) {
     testsupport::RunResult r = Corvane("/Uninstall");

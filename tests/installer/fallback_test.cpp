@@ -186,6 +186,58 @@ TEST_F(FallbackTest, FreePortSearchAsksTheSpoolerAfreshForEachCandidate) {
     }
 }
 
+// A device list or printer list that cannot be read is no empty one: -1002 at once, with a warning naming
+// the failure, before any further candidate or port list is looked at and with nothing installed.
+TEST_F(FallbackTest, ListThatCannotBeReadEndsWithMinusThousandTwoAtOnce) {
+    const auto unboundBesideOffice = [] {
+        Unbind();
+        AddQueue("Office", "Acme Laser", "USB001");
+        ListPort("USB002");
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        Lines log;
+    } cases[] = {
+        {"no device list", [] { InjectFault("SetupDiGetClassDevsW", ERROR_INVALID_PARAMETER); },
+         {"warning InstallDrv:GetPrinterDeviceBindPort failed ! (GetLastError = 0x57)"}},
+        {"device enumeration broken off", [] { InjectFault("SetupDiEnumDeviceInfo", ERROR_INVALID_HANDLE); },
+         {"warning InstallDrv:GetPrinterDeviceBindPort failed ! (GetLastError = 0x6)"}},
+        {"bound device unreadable", [] { InjectFault("SetupDiGetDeviceInstanceIdW", ERROR_INVALID_PARAMETER); },
+         {"warning InstallDrv:GetPrinterDeviceBindPort failed ! (GetLastError = 0x57)"}},
+        {"no printer list size",
+         [&] {
+             unboundBesideOffice();
+             InjectFault("EnumPrintersW", RPC_S_SERVER_UNAVAILABLE);
+         },
+         {"warning InstallDrv:EnumPrinters failed ! (GetLastError = 0x6ba)"}},
+        {"no buffer for the printer list",
+         [&] {
+             unboundBesideOffice();
+             InjectFault("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY);
+         },
+         {"warning InstallDrv:GlobalAlloc for EnumPrinters failed ! (GetLastError = 0x8)"}},
+        {"printer list of the second candidate refused",
+         [&] {
+             unboundBesideOffice();
+             InjectFault("EnumPrintersW", ERROR_INVALID_HANDLE, 1, 3);
+         },
+         {"trace pPortName=USB001, pPrinterName=Office", "warning InstallDrv:EnumPrinters failed ! (GetLastError = 0x6)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        device.lastError = kUntouched;
+        c.arrange();
+        EXPECT_EQ(Install(), -1002);
+        EXPECT_EQ(Log(), c.log);
+        EXPECT_EQ(winsim::control::Read().at("faults").size(), 0u);
+        EXPECT_EQ(Port("Brisora-40"), "<none>");
+        EXPECT_EQ(winsim::control::Read().at("spooler").at("driverStore").size(), 0u);
+        EXPECT_EQ(device.lastError, kUntouched);
+    }
+}
+
 TEST_F(FallbackTest, NoListedUsbPortGivesUpAfter998CandidatesAndTouchesNothing) {
     Unbind();
     UnlistUsb001();
