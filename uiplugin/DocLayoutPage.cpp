@@ -10,6 +10,7 @@
 #include "ModelCaps.h"
 #include "Module.h"
 #include "PrinterSettings.h"
+#include "QVLock.h"
 #include "SheetContext.h"
 
 namespace {
@@ -18,6 +19,10 @@ constexpr int kTextChars = 260;
 constexpr int kListTextChars = 128;
 constexpr size_t kCommandBuffer = 64;
 constexpr double kTenths = 10.0;
+// The ranges of the number fields' up-downs: tenths of a millimetre, and whole millimetres.
+constexpr int kOffsetTenths = 1000;
+constexpr int kReserveTenths = 10000;
+constexpr uint16_t kLocationMax = 255;
 
 // Truncation toward zero, saturated at the ends of int (a NaN gives 0): the plain conversion of a value
 // out of range is undefined, and the record may hold anything.
@@ -59,6 +64,14 @@ void KeepInList(Field& value, ListRange range, int32_t fallback) {
 // A check box holds 0 or 1; anything else shows unchecked.
 void KeepChecked(int32_t& value) {
     if (value != 1) value = 0;
+}
+
+// A millimetre field holds what its up-down can count: an end beyond it, 0 for what is no number.
+void KeepMillimetres(float& value, int rangeTenths) {
+    const float end = static_cast<float>(rangeTenths / kTenths);
+    if (std::isnan(value)) value = 0.0f;
+    else if (value > end) value = end;
+    else if (value < -end) value = -end;
 }
 
 bool HasKeyOptions(int32_t modelId) { return modelId == 27 || modelId == 28; }
@@ -155,7 +168,6 @@ int CDocLayoutPage::Selection(int comboId) const {
 LRESULT CDocLayoutPage::InitPage(UINT, WPARAM, LPARAM, BOOL&) {
     CenterWindow(GetParent(m_hWnd));
     if (!Settings()) return TRUE;
-    m_shown = *Settings();
     InitOffsets();
     InitRotation();
     InitEffect();
@@ -171,13 +183,14 @@ LRESULT CDocLayoutPage::InitPage(UINT, WPARAM, LPARAM, BOOL&) {
     InitAlignMode();
     InitPaperCut();
     InitPaperLocation();
+    m_shown = Displayed(*Settings());
     m_initialized = 1;
     return TRUE;  // the dialog manager sets the default focus
 }
 
 void CDocLayoutPage::InitOffsets() {
-    ShowMillimetres(Item(IDC_OFFSET_X_SPIN), Item(IDC_OFFSET_X), 1000, Settings()->offsetX);
-    ShowMillimetres(Item(IDC_OFFSET_Y_SPIN), Item(IDC_OFFSET_Y), 1000, Settings()->offsetY);
+    ShowMillimetres(Item(IDC_OFFSET_X_SPIN), Item(IDC_OFFSET_X), kOffsetTenths, Settings()->offsetX);
+    ShowMillimetres(Item(IDC_OFFSET_Y_SPIN), Item(IDC_OFFSET_Y), kOffsetTenths, Settings()->offsetY);
 }
 
 void CDocLayoutPage::InitRotation() {
@@ -288,14 +301,14 @@ void CDocLayoutPage::InitPaperCut() {
     static const UINT kStrings[] = {IDS_PAPER_CUT_NONE, IDS_PAPER_CUT_HEAD_AND_TAIL, IDS_PAPER_CUT_TAIL};
     FillStrings(Item(IDC_PAPER_CUT_MODE), kStrings, 3);
     Select(Item(IDC_PAPER_CUT_MODE), Settings()->paperCutMode);
-    ShowMillimetres(Item(IDC_HEAD_RESERVE_SPIN), Item(IDC_HEAD_RESERVE), 10000, Settings()->headReserve);
-    ShowMillimetres(Item(IDC_TAIL_RESERVE_SPIN), Item(IDC_TAIL_RESERVE), 10000, Settings()->tailReserve);
+    ShowMillimetres(Item(IDC_HEAD_RESERVE_SPIN), Item(IDC_HEAD_RESERVE), kReserveTenths, Settings()->headReserve);
+    ShowMillimetres(Item(IDC_TAIL_RESERVE_SPIN), Item(IDC_TAIL_RESERVE), kReserveTenths, Settings()->tailReserve);
 }
 
 void CDocLayoutPage::InitPaperLocation() {
     HWND upDown = Item(IDC_PAPER_LOCATION_SPIN);
     HWND edit = Item(IDC_PAPER_LOCATION);
-    SendMessageW(upDown, UDM_SETRANGE32, 0, 255);
+    SendMessageW(upDown, UDM_SETRANGE32, 0, kLocationMax);
     SendMessageW(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
     SendMessageW(upDown, UDM_SETPOS32, 0, Settings()->paperLocationOffset);
     // The edit shows what the up-down kept: a stored value beyond its range is never shown, nor stored back.
@@ -332,8 +345,8 @@ QVPrinterSettings CDocLayoutPage::Defaults() const {
     return defaults;
 }
 
-// A list left without a selection stands for the model's default: the record, which the option items may
-// store before the page's Apply runs, never holds what no entry means.
+// A list left without a selection stands for the model's default: the record never holds what no entry
+// means.
 int32_t CDocLayoutPage::Chosen(int comboId, int32_t first, int32_t fallback) const {
     int selection = Selection(comboId);
     return selection == CB_ERR ? fallback : selection + first;
@@ -478,14 +491,14 @@ BOOL CDocLayoutPage::SendAutoTuneCmd() {
     return SendRawCommand(command, 2);
 }
 
-BOOL CDocLayoutPage::SendMediaTypeCmd() {
+BOOL CDocLayoutPage::SendMediaTypeCmd(int32_t mediaType, int32_t gapCutType) {
     BYTE command[kCommandBuffer] = {};
     DWORD length = 0;
     int parameter = -1;
-    if (m_pendingMediaType == kMediaContinuous) parameter = 0;
-    else if (m_pendingMediaType == kMediaGapLabels && m_pendingGapCutType == 0) parameter = 1;
-    else if (m_pendingMediaType == kMediaGapLabels && m_pendingGapCutType == 1) parameter = 2;
-    else if (m_pendingMediaType == kMediaMarkLabels) parameter = 3;
+    if (mediaType == kMediaContinuous) parameter = 0;
+    else if (mediaType == kMediaGapLabels && gapCutType == 0) parameter = 1;
+    else if (mediaType == kMediaGapLabels && gapCutType == 1) parameter = 2;
+    else if (mediaType == kMediaMarkLabels) parameter = 3;
     if (parameter >= 0) {
         command[0] = 0x1B;
         command[1] = 0x01;
@@ -496,13 +509,13 @@ BOOL CDocLayoutPage::SendMediaTypeCmd() {
 }
 
 // The device's byte is the opposite of the stored choice: 1 for "Default", 0 for "Save Energy".
-BOOL CDocLayoutPage::SendPrintMethodCmd() {
+BOOL CDocLayoutPage::SendPrintMethodCmd(int32_t printMethod) {
     BYTE command[kCommandBuffer] = {};
     DWORD length = 0;
-    if (m_pendingPrintMethod == 0 || m_pendingPrintMethod == 1) {
+    if (printMethod == 0 || printMethod == 1) {
         command[0] = 0x1B;
         command[1] = 0x05;
-        command[2] = m_pendingPrintMethod == 0 ? 1 : 0;
+        command[2] = printMethod == 0 ? 1 : 0;
         length = 3;
     }
     return SendRawCommand(command, length);
@@ -517,71 +530,101 @@ BOOL CDocLayoutPage::SendPaperLocationCmd(BYTE offset) {
 }
 
 // A record written elsewhere may hold what none of the page's controls can: such a value is neither
-// stored nor sent. A choice the printer keeps falls back on the stored value, else on the model's default;
-// a setting stored at once on the default. Controls the model does not show leave their fields alone.
-void CDocLayoutPage::KeepWithinControls() {
-    QVPrinterSettings* s = Settings();
+// stored nor sent. A choice the printer keeps falls back on what before holds, else on the model's
+// default; any other setting on the default, a number on the end of its range. Controls the model does
+// not show leave their fields alone.
+void CDocLayoutPage::KeepWithinControls(QVPrinterSettings* r, const QVPrinterSettings& before) const {
+    const int32_t model = Settings()->modelId;
     QVPrinterSettings defaults = Defaults();
     constexpr ListRange kMediaTypes{kMediaContinuous, kMediaMarkLabels}, kTwoChoices{0, 1}, kThreeChoices{0, 2};
     constexpr ListRange kRotations{0, 3};
-    KeepInList(m_pendingMediaType, kMediaTypes, InList(s->mediaType, kMediaTypes) ? s->mediaType : defaults.mediaType);
-    KeepInList(m_pendingGapCutType, kTwoChoices, InList(s->gapCutType, kTwoChoices) ? s->gapCutType : defaults.gapCutType);
-    KeepInList(m_pendingPrintMethod, kTwoChoices,
-               InList(s->printMethod, kTwoChoices) ? s->printMethod : defaults.printMethod);
-    KeepInList(s->rotation, kRotations, defaults.rotation);
-    KeepInList(s->speed, SpeedRange(s->modelId), defaults.speed);
-    KeepInList(s->density, DensityRange(s->modelId), defaults.density);
-    KeepInList(s->alignMode, kThreeChoices, defaults.alignMode);
-    KeepInList(s->paperCutMode, kThreeChoices, defaults.paperCutMode);
-    KeepChecked(s->mirror);
-    KeepChecked(s->inverse);
-    if (HasKeyOptions(s->modelId)) {
-        KeepChecked(s->autoDotted);
-        KeepChecked(s->pauseKey);
-        KeepChecked(s->watermark);
+    KeepInList(r->mediaType, kMediaTypes, InList(before.mediaType, kMediaTypes) ? before.mediaType : defaults.mediaType);
+    KeepInList(r->gapCutType, kTwoChoices, InList(before.gapCutType, kTwoChoices) ? before.gapCutType : defaults.gapCutType);
+    KeepInList(r->printMethod, kTwoChoices,
+               InList(before.printMethod, kTwoChoices) ? before.printMethod : defaults.printMethod);
+    KeepInList(r->rotation, kRotations, defaults.rotation);
+    KeepInList(r->speed, SpeedRange(model), defaults.speed);
+    KeepInList(r->density, DensityRange(model), defaults.density);
+    KeepInList(r->alignMode, kThreeChoices, defaults.alignMode);
+    KeepInList(r->paperCutMode, kThreeChoices, defaults.paperCutMode);
+    KeepChecked(r->mirror);
+    KeepChecked(r->inverse);
+    if (HasKeyOptions(model)) {
+        KeepChecked(r->autoDotted);
+        KeepChecked(r->pauseKey);
+        KeepChecked(r->watermark);
     }
-    if (HasCmdType(s->modelId)) {
-        KeepInList(s->cmdType, kTwoChoices, defaults.cmdType);
-        KeepInList(s->fadeLines, FadeLinesRange(s->modelId), defaults.fadeLines);
+    if (HasCmdType(model)) {
+        KeepInList(r->cmdType, kTwoChoices, defaults.cmdType);
+        KeepInList(r->fadeLines, FadeLinesRange(model), defaults.fadeLines);
     }
-    if (HasCutter(s->modelId)) KeepChecked(s->cutter);
+    if (HasCutter(model)) KeepChecked(r->cutter);
+    KeepMillimetres(r->offsetX, kOffsetTenths);
+    KeepMillimetres(r->offsetY, kOffsetTenths);
+    KeepMillimetres(r->headReserve, kReserveTenths);
+    KeepMillimetres(r->tailReserve, kReserveTenths);
+    if (r->paperLocationOffset > kLocationMax) r->paperLocationOffset = kLocationMax;
 }
 
-// A setting the printer keeps is stored only once its command went through; a failed command stops the
-// commit, so the next Apply sends it again. The store lays what the page changed over the printer's record
-// as it stands, so a field another program stored meanwhile is kept; a record that cannot be read stops
-// the commit before anything is sent.
-int CDocLayoutPage::Apply() {
-    QVPrinterSettings* s = Settings();
-    QVPrinterSettings stored;
-    if (!m_initialized || !s || !ReadPrinterSettings(m_pContext->hPrinter, &stored)) return 0;
-    KeepWithinControls();
-    if (m_pendingMediaType != s->mediaType || m_pendingGapCutType != s->gapCutType) {
-        if (!SendMediaTypeCmd()) return 0;
-        s->mediaType = m_pendingMediaType;
-        s->gapCutType = m_pendingGapCutType;
-    }
-    if (m_pendingPrintMethod != s->printMethod) {
-        if (!SendPrintMethodCmd()) return 0;
-        s->printMethod = m_pendingPrintMethod;
-    }
-    // The sheet may apply after the page's dialog went (a page removed): its edits went with it, and the
-    // record keeps what they last put there.
+// The record as the controls hold it: the settings stored at once, the choices the printer keeps, and the
+// edits, each as its control shows it. A dialog that went took its edits along: they count as untouched.
+QVPrinterSettings CDocLayoutPage::Displayed(const QVPrinterSettings& before) const {
+    QVPrinterSettings shown = *Settings();
+    shown.mediaType = m_pendingMediaType;
+    shown.gapCutType = m_pendingGapCutType;
+    shown.printMethod = m_pendingPrintMethod;
     if (m_hWnd) {
         // Typed and committed with Enter, an edit was never put in step with its up-down: its range holds.
-        s->offsetX = ReadField(IDC_OFFSET_X);
-        s->offsetY = ReadField(IDC_OFFSET_Y);
-        s->headReserve = ReadField(IDC_HEAD_RESERVE);
-        s->tailReserve = ReadField(IDC_TAIL_RESERVE);
-        auto location = static_cast<uint16_t>(
+        shown.offsetX = ReadField(IDC_OFFSET_X);
+        shown.offsetY = ReadField(IDC_OFFSET_Y);
+        shown.headReserve = ReadField(IDC_HEAD_RESERVE);
+        shown.tailReserve = ReadField(IDC_TAIL_RESERVE);
+        shown.paperLocationOffset = static_cast<uint16_t>(
             static_cast<uint32_t>(TruncateToInt(static_cast<double>(ReadField(IDC_PAPER_LOCATION)))) & 0xFFFF);
-        if (location != s->paperLocationOffset) {
-            if (!SendPaperLocationCmd(static_cast<BYTE>(location & 0xFF))) return 0;
-            s->paperLocationOffset = location;
-        }
+    } else {
+        shown.offsetX = before.offsetX;
+        shown.offsetY = before.offsetY;
+        shown.headReserve = before.headReserve;
+        shown.tailReserve = before.tailReserve;
+        shown.paperLocationOffset = before.paperLocationOffset;
     }
-    TakeChanges(m_shown, *s, &stored);
-    if (!StoreRecord(m_pContext->hPrinter, m_pContext->pOemDevMode, m_pContext->pPublicDM, &stored)) return 0;
-    m_shown = *s;
+    KeepWithinControls(&shown, before);
+    return shown;
+}
+
+// The store lays what the controls hold unlike what they held at the start or the last store over the
+// printer's record as it stands, so a field another program stored meanwhile is kept, and brings a stored
+// value no control can hold within them. A record that cannot be read stops the commit before anything is
+// sent. A setting the printer keeps is sent when the record is to change it, unless this page sent it
+// already, and stored only once its command went through: a failed command stops the commit, so the next
+// Apply sends it again.
+int CDocLayoutPage::Apply() {
+    QVPrinterSettings* s = Settings();
+    if (!m_initialized || !s) return 0;
+    AutoLock guard(&StoreLock());
+    QVPrinterSettings stored;
+    if (!ReadPrinterSettings(m_pContext->hPrinter, &stored)) return 0;
+    const QVPrinterSettings shown = Displayed(m_shown);
+    QVPrinterSettings target = stored;
+    TakeChanges(m_shown, shown, &target);
+    KeepWithinControls(&target, target);
+    auto toSend = [&](auto QVPrinterSettings::*field) {
+        return target.*field != stored.*field && target.*field != s->*field;
+    };
+    if (toSend(&QVPrinterSettings::mediaType) || toSend(&QVPrinterSettings::gapCutType)) {
+        if (!SendMediaTypeCmd(target.mediaType, target.gapCutType)) return 0;
+        s->mediaType = target.mediaType;
+        s->gapCutType = target.gapCutType;
+    }
+    if (toSend(&QVPrinterSettings::printMethod)) {
+        if (!SendPrintMethodCmd(target.printMethod)) return 0;
+        s->printMethod = target.printMethod;
+    }
+    if (toSend(&QVPrinterSettings::paperLocationOffset)) {
+        if (!SendPaperLocationCmd(static_cast<BYTE>(target.paperLocationOffset & 0xFF))) return 0;
+        s->paperLocationOffset = target.paperLocationOffset;
+    }
+    if (!StoreRecord(m_pContext->hPrinter, m_pContext->pOemDevMode, m_pContext->pPublicDM, &target)) return 0;
+    m_shown = shown;
     return 1;
 }

@@ -39,8 +39,9 @@ public:
     void InitPaperLocation();
 
     BOOL SendAutoTuneCmd();
-    BOOL SendMediaTypeCmd();
-    BOOL SendPrintMethodCmd();
+    // The commands of the media type (with its gap cut type) and of the print method that a record holds.
+    BOOL SendMediaTypeCmd(int32_t mediaType, int32_t gapCutType);
+    BOOL SendPrintMethodCmd(int32_t printMethod);
     BOOL SendPaperLocationCmd(BYTE offset);
 
     LRESULT OnMirror(WORD, WORD, HWND, BOOL&);
@@ -111,13 +112,14 @@ private:
     QVPrinterSettings Defaults() const;
     int32_t Chosen(int comboId, int32_t first, int32_t fallback) const;
     void EnableByMediaType();
-    void KeepWithinControls();
+    void KeepWithinControls(QVPrinterSettings* record, const QVPrinterSettings& before) const;
+    QVPrinterSettings Displayed(const QVPrinterSettings& before) const;
     // A millimetre or paper location edit's number within its up-down's range.
     float ReadField(int editId) const;
 
     int32_t m_pendingMediaType = 0;
     int32_t m_pendingGapCutType = 0;
     int32_t m_pendingPrintMethod = 0;
-    // The record as the page showed it at its start or its last store: a store takes only what differs.
+    // What the controls held at the page's start or its last store: a store takes only what differs.
     QVPrinterSettings m_shown{};
 };

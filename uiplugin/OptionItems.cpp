@@ -113,11 +113,12 @@ LONG APIENTRY OptItemCallback(PCPSUICBPARAM pCallbackParam, POEMCUIPPARAM pOemCU
 // Each item keeps in its UserData the value it showed when it was filled, or at the items' last store:
 // only an item the user changed since goes over the printer's record as it stands, so values the items
 // showed from a DEVMODE that did not carry the record, or that another program stored since, are kept.
-// The store goes through the printer handle of the newest open sheet, or the one a device sheet left open;
-// with neither, or with a record that cannot be read, nothing is stored.
+// The store goes through the printer handle of the newest sheet open on the items' printer, or the one a
+// device sheet of it left open; with neither, or with a record that cannot be read, nothing is stored.
 void QVDrvUI::StoreOptItems(POEMCUIPPARAM param) {
     AutoLock guard(&m_lock);
-    HANDLE printer = ContextPrinter();
+    AutoLock store(&StoreLock());
+    HANDLE printer = ContextPrinter(param->pPrinterName);
     QVPrinterSettings record;
     if (!printer || !ReadPrinterSettings(printer, &record)) return;
     OPTITEM* items = param->pOEMOptItems;

@@ -6,6 +6,7 @@
 #include "Helpers.h"
 #include "ModelCaps.h"
 #include "PrinterModel.h"
+#include "QVLock.h"
 
 namespace {
 
@@ -245,6 +246,11 @@ void TakeChanges(const QVPrinterSettings& shown, const QVPrinterSettings& change
             std::memcpy(into + field.offset, after + field.offset, field.size);
         }
     }
+}
+
+QVLock& StoreLock() {
+    static QVLock lock;
+    return lock;
 }
 
 bool StoreRecord(HANDLE hPrinter, QVOemDevMode* part, const DEVMODEW* publicDM, QVPrinterSettings* record) {

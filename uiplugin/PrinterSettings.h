@@ -129,6 +129,11 @@ int32_t GetModelIdFromDriver(HANDLE hPrinter);
 // over another record.
 void TakeChanges(const QVPrinterSettings& shown, const QVPrinterSettings& changed, QVPrinterSettings* record);
 
+class QVLock;
+// Held from a store's read to its write, so that the stores of the page and the option items of this
+// module never interleave and undo one another.
+QVLock& StoreLock();
+
 // Stores record, with the paper size publicDM holds now, as the printer's data and, once that is written,
 // as part's body. False when the printer's data was not written.
 bool StoreRecord(HANDLE hPrinter, QVOemDevMode* part, const DEVMODEW* publicDM, QVPrinterSettings* record);

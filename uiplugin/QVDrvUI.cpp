@@ -149,6 +149,7 @@ HRESULT QVDrvUI::InitSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetContext* object, Sh
         sheet->record = sheet->context.pOemDevMode->body;
     }
     sheet->initParam = pPSUIInfo->lParamInit;
+    if (param->pPrinterName) sheet->printerName = param->pPrinterName;
     sheet->id = ++m_lastId;
     sheet->next = m_pSheets;
     m_pSheets = sheet;
@@ -211,6 +212,7 @@ bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
         if (own) {
             if (m_keptPrinter) ClosePrinter(m_keptPrinter);
             m_keptPrinter = own;
+            m_keptPrinterName = sheet->printerName;
         }
     }
     sheet->End();
@@ -218,7 +220,15 @@ bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
     return true;
 }
 
-HANDLE QVDrvUI::ContextPrinter() const { return m_pSheets ? m_pSheets->context.hPrinter : m_keptPrinter; }
+// Printer names are compared as the spooler does, without regard to case. A host that names no printer
+// gets the newest sheet's handle: an object serves one printer.
+HANDLE QVDrvUI::ContextPrinter(LPCWSTR printerName) const {
+    auto named = [printerName](const std::wstring& name) { return !printerName || lstrcmpiW(name.c_str(), printerName) == 0; };
+    for (const QVSheet* sheet = m_pSheets; sheet; sheet = sheet->next) {
+        if (named(sheet->printerName)) return sheet->context.hPrinter;
+    }
+    return m_keptPrinter && named(m_keptPrinterName) ? m_keptPrinter : nullptr;
+}
 
 // A negative answer of the page-add function is one of its error codes, not a page.
 HRESULT QVDrvUI::AddPropPage(PPROPSHEETUI_INFO pPSUIInfo, VPage* page) {

@@ -5,6 +5,7 @@
 #include <prcomoem.h>
 
 #include <cstddef>
+#include <string>
 
 #include "LiveObject.h"
 #include "PrinterSettings.h"
@@ -45,6 +46,7 @@ public:
     // Whether context.hPrinter is the handle this sheet opened; the core's own is never closed here.
     BOOL ownsPrinter = FALSE;
     LPARAM initParam = 0;  // the core's OEMUIPSPARAM of its INIT
+    std::wstring printerName;
     ULONG_PTR id = 0;      // what the host's UserData holds for it: never given to another of its sheets
     bool initing = false;  // its INIT is adding pages: a DESTROY called back meanwhile must not delete it
     bool ended = false;
@@ -79,8 +81,9 @@ private:
     // True when it ended a sheet, whose hold on the holder the caller then lets go.
     bool DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind);
     QVSheet* FindSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) const;
-    // The handle of the newest open sheet, else the one a device sheet left open; null without either.
-    HANDLE ContextPrinter() const;
+    // The handle of the newest open sheet on that printer, else the one a device sheet of it left open;
+    // null without either.
+    HANDLE ContextPrinter(LPCWSTR printerName) const;
     template <class Page>
     HRESULT MakePage(PPROPSHEETUI_INFO pPSUIInfo, QVSheet* sheet, Page** member, bool withContext);
 
@@ -88,6 +91,7 @@ private:
     ULONG_PTR m_lastId = 0;
     // A device sheet's handle stays open after its DESTROY until the next INIT or the controller goes.
     HANDLE m_keptPrinter = nullptr;
+    std::wstring m_keptPrinterName;
     IUnknown* m_pHolder;
     mutable QVLock m_lock;
 };

@@ -462,17 +462,18 @@ TEST_F(DocLayoutInProcessTest, ApplyKeepsEachShownModelFieldWithinItsControl) {
         PutU32(bytes, kDensity, 16);
         ASSERT_NE(Show(bytes).page, nullptr);
         ASSERT_EQ(page->Apply(), 1);
-        EXPECT_EQ(record.autoDotted, c.autoDotted);
-        EXPECT_EQ(record.pauseKey, c.pauseKey);
-        EXPECT_EQ(record.watermark, c.watermark);
-        EXPECT_EQ(record.cmdType, c.cmdType);
-        EXPECT_EQ(record.fadeLines, c.fadeLines);
-        EXPECT_EQ(record.cutter, c.cutter);
-        EXPECT_EQ(record.speed, c.speed);
-        EXPECT_EQ(record.density, c.density);
-        Bytes stored;
-        ASSERT_TRUE(StoredValue(kPrinter, &stored));
-        EXPECT_EQ(std::memcmp(stored.data(), &record, sizeof record), 0);
+        Bytes bytesStored;
+        ASSERT_TRUE(StoredValue(kPrinter, &bytesStored));
+        QVPrinterSettings stored;
+        std::memcpy(&stored, bytesStored.data(), sizeof stored);
+        EXPECT_EQ(stored.autoDotted, c.autoDotted);
+        EXPECT_EQ(stored.pauseKey, c.pauseKey);
+        EXPECT_EQ(stored.watermark, c.watermark);
+        EXPECT_EQ(stored.cmdType, c.cmdType);
+        EXPECT_EQ(stored.fadeLines, c.fadeLines);
+        EXPECT_EQ(stored.cutter, c.cutter);
+        EXPECT_EQ(stored.speed, c.speed);
+        EXPECT_EQ(stored.density, c.density);
         EXPECT_TRUE(Commands().empty());
     }
 }

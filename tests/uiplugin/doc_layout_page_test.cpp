@@ -6,7 +6,9 @@
 #include <commctrl.h>
 #include <common_ui_host.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "SheetTest.h"
@@ -450,7 +452,8 @@ void ForgetFaults() {
 
 // The core made the job's DEVMODE while the record could not be read, so it carries defaults; the page
 // shows the record its own read found, or, when that fails too, those defaults. Either way OK lays only
-// the user's choices over the printer's record, and the DEVMODE then carries that record.
+// the user's choices over the printer's record, and the DEVMODE then carries that record. The printer is
+// sent only what changes the record: it already holds marked labels.
 TEST_F(DocLayoutPageTest, AfterAFailedMergeOnlyTheUsersChoicesGoOverThePrintersRecord) {
     const Bytes record = UnlikeTheDefaults();
     for (bool shownDefaults : {false, true}) {
@@ -474,9 +477,7 @@ TEST_F(DocLayoutPageTest, AfterAFailedMergeOnlyTheUsersChoicesGoOverThePrintersR
         PutU16(expected, kPaperLocation, 77);
         EXPECT_EQ(Stored(), expected);
         EXPECT_EQ(Body(*devMode), expected);
-        std::vector<Bytes> sent{{0x1B, 0x04, 0x4D}};
-        if (shownDefaults) sent.insert(sent.begin(), Bytes{0x1B, 0x01, 0x03});
-        EXPECT_EQ(Commands(), sent);
+        EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x04, 0x4D}}));
         sheet.reset();
         ForgetJobs();
     }
@@ -551,6 +552,78 @@ TEST_F(DocLayoutPageTest, AValueDeletedWhileTheSheetIsUpGivesTheModelsDefaults) 
         sheet.reset();
         ForgetFaults();
     }
+}
+
+// Values no control can hold are shown as the controls can, which is no change of the user's: held by the
+// DEVMODE's part that the page shows when its own read fails, or by a record another program mends while the
+// sheet is up, they are neither stored nor sent.
+TEST_F(DocLayoutPageTest, WhatNoControlCanHoldIsNoChangeOfTheUsers) {
+    Bytes odd = Busy();
+    PutU32(odd, kSpeed, 99);
+    PutU32(odd, kMediaType, 7);
+    PutU32(odd, kPrintMethod, 3);
+    PutU16(odd, kPaperLocation, 300);
+    PutU32(odd, kOffsetX, FloatBits(0.75f));
+
+    StoreValue(kPrinter, Busy());
+    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+    std::memcpy(devMode->Oem() + 12, odd.data(), odd.size());
+    winsim::control::InjectFault("GetPrinterDataW", ERROR_ACCESS_DENIED, 1);
+    ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
+    ASSERT_EQ(PendingFaults("GetPrinterDataW"), 0);
+    ASSERT_TRUE(Sheet().Select(kDensityCombo, 11));
+    Sheet().PressOK();
+    Bytes expected = Busy();
+    PutU32(expected, kDensity, 12);
+    EXPECT_EQ(Stored(), expected);
+    EXPECT_TRUE(Commands().empty());
+    sheet.reset();
+
+    Open(odd);
+    StoreValue(kPrinter, Busy());
+    Sheet().PressOK();
+    EXPECT_EQ(Stored(), Busy());
+    EXPECT_TRUE(Commands().empty());
+}
+
+// The media type command carries the gap cut type too: a change of the gap cut alone goes with the media
+// type the record holds, which another program may have changed since the page showed it.
+TEST_F(DocLayoutPageTest, AGapCutChangeIsSentWithTheMediaTypeTheRecordHolds) {
+    Bytes record = Model46Defaults();
+    PutU32(record, kMediaType, 1);
+    Open(record);
+    PutU32(record, kMediaType, 2);
+    StoreValue(kPrinter, record);
+    ASSERT_TRUE(Sheet().Select(kGapCutCombo, 1));
+    Sheet().PressOK();
+    PutU32(record, kGapCutType, 1);
+    EXPECT_EQ(Stored(), record);
+    EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x01, 0x03}}));
+}
+
+// The page applies again and again while option items on another thread store one value after another:
+// no store of the page puts back an image scale it read before an items' store.
+TEST_F(DocLayoutPageTest, ThePagesStoresNeverUndoTheItemsStoresOnAnotherThread) {
+    Open(Busy());
+    auto copy = std::make_unique<DevModeBuffer>(*devMode);
+    auto* page = static_cast<VPage*>(static_cast<VWindow*>(GetPropW(Sheet().PageWindow(0), L"Velumor.VWindow")));
+    ASSERT_NE(page, nullptr);
+    std::atomic<bool> done{false};
+    std::thread items([&] {
+        CommonUIHost set(plugin, host->Module(), printer, L"Brisora-40", copy.get());
+        if (set.Describe(OEMCUIP_DOCPROP) == S_OK) {
+            for (LONG scale = 11; scale <= 99; ++scale) {
+                set.Select(1, scale);
+                set.Apply();
+            }
+        }
+        done = true;
+    });
+    while (!done) page->Apply();
+    items.join();
+    Bytes expected = Busy();
+    PutU16(expected, kImageScale, 99);
+    EXPECT_EQ(Stored(), expected);
 }
 
 // A later MERGE that could not read the record changes nothing the page or the items store.
@@ -883,6 +956,29 @@ TEST_F(SheetsSideBySideTest, CopiesOfADevModeStoreTheUsersChoicesWhateverElseHol
     PutU16(expected, kImageScale, 55);
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(Body(*itemsCopy), expected);
+}
+
+// One object with document sheets open on two printers: option items store on their own printer, through
+// the sheet open on it, whichever sheet was opened last.
+TEST_F(SheetsSideBySideTest, ItemsStoreOnTheirOwnPrinter) {
+    AddPrinter("Other-40", "Brisora-40");
+    HANDLE other = PluginTest::Open("Other-40", PRINTER_ALL_ACCESS);
+    Bytes otherRecord = Busy();
+    PutU32(otherRecord, kSpeed, 8);
+    StoreValue("Other-40", otherRecord);
+    Open(Busy());
+    std::unique_ptr<DevModeBuffer> otherDevMode;
+    ASSERT_EQ(host->NewDevMode(plugin, other, 760, 1300, &otherDevMode), S_OK);
+    CompstuiHost second(plugin, SheetKind::Document, host->Module(), other, L"Other-40", otherDevMode.get());
+    ASSERT_EQ(second.Open(0), S_OK);
+    ApplyImageScale(devMode.get(), 55);
+    Bytes expected = Busy();
+    PutU16(expected, kImageScale, 55);
+    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(Body(*devMode), expected);
+    Bytes value;
+    ASSERT_TRUE(StoredValue("Other-40", &value));
+    EXPECT_EQ(value, otherRecord);
 }
 
 // Two document sheets on one object, each on its own DEVMODE, closed in either order: each keeps its
