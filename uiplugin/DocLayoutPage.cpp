@@ -55,6 +55,9 @@ ListRange FadeLinesRange(int32_t modelId) {
 
 bool InList(int32_t value, ListRange range) { return value >= range.first && value <= range.last; }
 
+constexpr ListRange kMediaTypes{kMediaContinuous, kMediaMarkLabels}, kTwoChoices{0, 1}, kThreeChoices{0, 2};
+constexpr ListRange kRotations{0, 3};
+
 // A value no control of the list can show becomes the model's default.
 template <class Field>
 void KeepInList(Field& value, ListRange range, int32_t fallback) {
@@ -529,19 +532,15 @@ BOOL CDocLayoutPage::SendPaperLocationCmd(BYTE offset) {
     return SendRawCommand(command, 3);
 }
 
-// A record written elsewhere may hold what none of the page's controls can: such a value is neither
-// stored nor sent. A choice the printer keeps falls back on what before holds, else on the model's
-// default; any other setting on the default, a number on the end of its range. Controls the model does
+// A record written elsewhere may hold what none of the page's controls can: a store brings such a value
+// within them, a choice on the model's default, a number to the end of its range. Controls the model does
 // not show leave their fields alone.
-void CDocLayoutPage::KeepWithinControls(QVPrinterSettings* r, const QVPrinterSettings& before) const {
+void CDocLayoutPage::KeepWithinControls(QVPrinterSettings* r) const {
     const int32_t model = Settings()->modelId;
     QVPrinterSettings defaults = Defaults();
-    constexpr ListRange kMediaTypes{kMediaContinuous, kMediaMarkLabels}, kTwoChoices{0, 1}, kThreeChoices{0, 2};
-    constexpr ListRange kRotations{0, 3};
-    KeepInList(r->mediaType, kMediaTypes, InList(before.mediaType, kMediaTypes) ? before.mediaType : defaults.mediaType);
-    KeepInList(r->gapCutType, kTwoChoices, InList(before.gapCutType, kTwoChoices) ? before.gapCutType : defaults.gapCutType);
-    KeepInList(r->printMethod, kTwoChoices,
-               InList(before.printMethod, kTwoChoices) ? before.printMethod : defaults.printMethod);
+    KeepInList(r->mediaType, kMediaTypes, defaults.mediaType);
+    KeepInList(r->gapCutType, kTwoChoices, defaults.gapCutType);
+    KeepInList(r->printMethod, kTwoChoices, defaults.printMethod);
     KeepInList(r->rotation, kRotations, defaults.rotation);
     KeepInList(r->speed, SpeedRange(model), defaults.speed);
     KeepInList(r->density, DensityRange(model), defaults.density);
@@ -566,13 +565,14 @@ void CDocLayoutPage::KeepWithinControls(QVPrinterSettings* r, const QVPrinterSet
     if (r->paperLocationOffset > kLocationMax) r->paperLocationOffset = kLocationMax;
 }
 
-// The record as the controls hold it: the settings stored at once, the choices the printer keeps, and the
-// edits, each as its control shows it. A dialog that went took its edits along: they count as untouched.
+// What the user has made of the page: the settings its handlers stored at once, which change only by the
+// user's hand, the choices the printer keeps (a list left without a selection changes nothing), and the
+// edits as they read now. A dialog that went took its edits along: they count as untouched.
 QVPrinterSettings CDocLayoutPage::Displayed(const QVPrinterSettings& before) const {
     QVPrinterSettings shown = *Settings();
-    shown.mediaType = m_pendingMediaType;
-    shown.gapCutType = m_pendingGapCutType;
-    shown.printMethod = m_pendingPrintMethod;
+    shown.mediaType = InList(m_pendingMediaType, kMediaTypes) ? m_pendingMediaType : before.mediaType;
+    shown.gapCutType = InList(m_pendingGapCutType, kTwoChoices) ? m_pendingGapCutType : before.gapCutType;
+    shown.printMethod = InList(m_pendingPrintMethod, kTwoChoices) ? m_pendingPrintMethod : before.printMethod;
     if (m_hWnd) {
         // Typed and committed with Enter, an edit was never put in step with its up-down: its range holds.
         shown.offsetX = ReadField(IDC_OFFSET_X);
@@ -588,43 +588,61 @@ QVPrinterSettings CDocLayoutPage::Displayed(const QVPrinterSettings& before) con
         shown.tailReserve = before.tailReserve;
         shown.paperLocationOffset = before.paperLocationOffset;
     }
-    KeepWithinControls(&shown, before);
     return shown;
 }
 
-// The store lays what the controls hold unlike what they held at the start or the last store over the
-// printer's record as it stands, so a field another program stored meanwhile is kept, and brings a stored
-// value no control can hold within them. A record that cannot be read stops the commit before anything is
-// sent. A setting the printer keeps is sent when the record is to change it, unless this page sent it
-// already, and stored only once its command went through: a failed command stops the commit, so the next
-// Apply sends it again.
+// The store lays what the user changed since the page's start or its last store over the printer's record
+// as it stands, so a field another program stored meanwhile is kept, and brings a stored value no control
+// can hold within them. A record that cannot be read stops the commit before anything is sent. A setting
+// the printer keeps is sent when the record is to hold another value than the printer does, with the values
+// the record will hold, and stored only once its command went through: a failed command stops the commit,
+// so the next Apply sends it again, and only it.
 int CDocLayoutPage::Apply() {
-    QVPrinterSettings* s = Settings();
-    if (!m_initialized || !s) return 0;
+    if (!m_initialized || !Settings()) return 0;
     AutoLock guard(&StoreLock());
     QVPrinterSettings stored;
     if (!ReadPrinterSettings(m_pContext->hPrinter, &stored)) return 0;
     const QVPrinterSettings shown = Displayed(m_shown);
     QVPrinterSettings target = stored;
     TakeChanges(m_shown, shown, &target);
-    KeepWithinControls(&target, target);
-    auto toSend = [&](auto QVPrinterSettings::*field) {
-        return target.*field != stored.*field && target.*field != s->*field;
+    KeepWithinControls(&target);
+
+    // What the printer holds: what the record holds, or what this page sent since its last store where the
+    // record still holds what it held then.
+    QVPrinterSettings holds = stored;
+    if (m_toldSinceStore) {
+        if (stored.mediaType == m_toldOver.mediaType && stored.gapCutType == m_toldOver.gapCutType) {
+            holds.mediaType = m_told.mediaType;
+            holds.gapCutType = m_told.gapCutType;
+        }
+        if (stored.printMethod == m_toldOver.printMethod) holds.printMethod = m_told.printMethod;
+        if (stored.paperLocationOffset == m_toldOver.paperLocationOffset) {
+            holds.paperLocationOffset = m_told.paperLocationOffset;
+        }
+    }
+    auto told = [&] {
+        m_told = holds;
+        m_toldOver = stored;
+        m_toldSinceStore = true;
     };
-    if (toSend(&QVPrinterSettings::mediaType) || toSend(&QVPrinterSettings::gapCutType)) {
+    if (target.mediaType != holds.mediaType || target.gapCutType != holds.gapCutType) {
         if (!SendMediaTypeCmd(target.mediaType, target.gapCutType)) return 0;
-        s->mediaType = target.mediaType;
-        s->gapCutType = target.gapCutType;
+        holds.mediaType = target.mediaType;
+        holds.gapCutType = target.gapCutType;
+        told();
     }
-    if (toSend(&QVPrinterSettings::printMethod)) {
+    if (target.printMethod != holds.printMethod) {
         if (!SendPrintMethodCmd(target.printMethod)) return 0;
-        s->printMethod = target.printMethod;
+        holds.printMethod = target.printMethod;
+        told();
     }
-    if (toSend(&QVPrinterSettings::paperLocationOffset)) {
+    if (target.paperLocationOffset != holds.paperLocationOffset) {
         if (!SendPaperLocationCmd(static_cast<BYTE>(target.paperLocationOffset & 0xFF))) return 0;
-        s->paperLocationOffset = target.paperLocationOffset;
+        holds.paperLocationOffset = target.paperLocationOffset;
+        told();
     }
     if (!StoreRecord(m_pContext->hPrinter, m_pContext->pOemDevMode, m_pContext->pPublicDM, &target)) return 0;
+    m_toldSinceStore = false;
     m_shown = shown;
     return 1;
 }

@@ -112,7 +112,7 @@ private:
     QVPrinterSettings Defaults() const;
     int32_t Chosen(int comboId, int32_t first, int32_t fallback) const;
     void EnableByMediaType();
-    void KeepWithinControls(QVPrinterSettings* record, const QVPrinterSettings& before) const;
+    void KeepWithinControls(QVPrinterSettings* record) const;
     QVPrinterSettings Displayed(const QVPrinterSettings& before) const;
     // A millimetre or paper location edit's number within its up-down's range.
     float ReadField(int editId) const;
@@ -120,6 +120,11 @@ private:
     int32_t m_pendingMediaType = 0;
     int32_t m_pendingGapCutType = 0;
     int32_t m_pendingPrintMethod = 0;
-    // What the controls held at the page's start or its last store: a store takes only what differs.
+    // What the user had made of the page at its start or its last store: a store takes only what differs.
     QVPrinterSettings m_shown{};
+    // What this page's commands told the printer since its last store, over which record: the printer holds
+    // it while the record still holds what it held then.
+    QVPrinterSettings m_told{};
+    QVPrinterSettings m_toldOver{};
+    bool m_toldSinceStore = false;
 };

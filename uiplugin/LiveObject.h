@@ -16,12 +16,15 @@ public:
     ULONG_PTR Ticket() const { return m_ticket; }
     // The object the ticket was given to, while it exists; null for 0 or once it went.
     static T* Find(ULONG_PTR ticket) {
-        if (ticket == 0) return nullptr;
         AutoLock guard(&Lock());
-        for (LiveObject* live = Head(); live; live = live->m_next) {
-            if (live->m_ticket == ticket) return static_cast<T*>(live);
-        }
-        return nullptr;
+        return Found(ticket);
+    }
+    // Runs use on that object, if it exists, while no object of the kind can go: one whose destructor
+    // begins with Forget waits for it.
+    template <class Use>
+    static void WhileLive(ULONG_PTR ticket, Use use) {
+        AutoLock guard(&Lock());
+        if (T* live = Found(ticket)) use(live);
     }
 
 protected:
@@ -31,7 +34,9 @@ protected:
         m_next = Head();
         Head() = this;
     }
-    ~LiveObject() {
+    ~LiveObject() { Forget(); }
+    // Nothing finds the object from now on.
+    void Forget() {
         AutoLock guard(&Lock());
         for (LiveObject** link = &Head(); *link; link = &(*link)->m_next) {
             if (*link == this) {
@@ -42,6 +47,13 @@ protected:
     }
 
 private:
+    static T* Found(ULONG_PTR ticket) {
+        if (ticket == 0) return nullptr;
+        for (LiveObject* live = Head(); live; live = live->m_next) {
+            if (live->m_ticket == ticket) return static_cast<T*>(live);
+        }
+        return nullptr;
+    }
     static QVLock& Lock() {
         static QVLock lock;
         return lock;

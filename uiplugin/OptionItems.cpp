@@ -102,11 +102,11 @@ LONG APIENTRY OptItemCallback(PCPSUICBPARAM pCallbackParam, POEMCUIPPARAM pOemCU
     if (!pCallbackParam || !pOemCUIPParam || pCallbackParam->Reason != CPSUICB_REASON_APPLYNOW) {
         return CPSUICB_ACTION_NONE;
     }
-    // The core may apply items of an object it has already let go: its controller is then not found.
-    QVDrvUI* owner = QVDrvUI::Find(reinterpret_cast<ULONG_PTR>(pOemCUIPParam->pOEMUserData));
-    if (owner && pOemCUIPParam->pOEMOptItems && pOemCUIPParam->cOEMOptItems >= kItemCount) {
-        owner->StoreOptItems(pOemCUIPParam);
-    }
+    if (!pOemCUIPParam->pOEMOptItems || pOemCUIPParam->cOEMOptItems < kItemCount) return CPSUICB_ACTION_NONE;
+    // The core may apply items of an object it has already let go, or is letting go on another thread: its
+    // controller is then not found, or does not go before the store ends.
+    QVDrvUI::WhileLive(reinterpret_cast<ULONG_PTR>(pOemCUIPParam->pOEMUserData),
+                       [pOemCUIPParam](QVDrvUI* owner) { owner->StoreOptItems(pOemCUIPParam); });
     return CPSUICB_ACTION_NONE;
 }
 

@@ -187,6 +187,8 @@ Loaded ReadRecord(HANDLE hPrinter, QVPrinterSettings* local) {
 }  // namespace
 
 void LoadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out) {
+    // A repair written back is a store too: it must not land between another's read and write.
+    AutoLock guard(&StoreLock());
     QVPrinterSettings local;
     Loaded loaded = ReadRecord(hPrinter, &local);
     // Only a value that is missing or too long to be the record is replaced. A missing one loses nothing,

@@ -12,6 +12,7 @@
 #include "DocPaperSizeManagePage.h"
 #include "Module.h"
 #include "PrinterSettings.h"
+#include "QVLock.h"
 
 namespace {
 
@@ -56,9 +57,12 @@ HANDLE QVSheet::TakeOwnPrinter() {
     return own;
 }
 
-// Whatever sheet is still open goes with the controller, and so does a device sheet's handle.
+// Whatever sheet is still open goes with the controller, and so does a device sheet's handle. Option items
+// find it no more from the start, and one of their stores under way ends first.
 QVDrvUI::~QVDrvUI() {
+    Forget();
     AutoLock guard(&m_lock);
+    AutoLock store(&StoreLock());
     while (QVSheet* sheet = m_pSheets) {
         m_pSheets = sheet->next;
         delete sheet;
@@ -200,6 +204,7 @@ bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
     AutoLock guard(&m_lock);
     QVSheet* sheet = FindSheet(pPSUIInfo, kind);
     if (!sheet) return false;
+    AutoLock store(&StoreLock());  // an Apply of its page under way ends first
     for (QVSheet** link = &m_pSheets; *link; link = &(*link)->next) {
         if (*link == sheet) {
             *link = sheet->next;
@@ -220,12 +225,13 @@ bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
     return true;
 }
 
-// Printer names are compared as the spooler does, without regard to case. A host that names no printer
-// gets the newest sheet's handle: an object serves one printer.
+// Printer names are compared as the spooler does, without regard to case. Items that name no printer could
+// be any printer's: they get none.
 HANDLE QVDrvUI::ContextPrinter(LPCWSTR printerName) const {
-    auto named = [printerName](const std::wstring& name) { return !printerName || lstrcmpiW(name.c_str(), printerName) == 0; };
+    if (!printerName) return nullptr;
+    auto named = [printerName](const std::wstring& name) { return lstrcmpiW(name.c_str(), printerName) == 0; };
     for (const QVSheet* sheet = m_pSheets; sheet; sheet = sheet->next) {
-        if (named(sheet->printerName)) return sheet->context.hPrinter;
+        if (sheet->context.hPrinter && named(sheet->printerName)) return sheet->context.hPrinter;
     }
     return m_keptPrinter && named(m_keptPrinterName) ? m_keptPrinter : nullptr;
 }
@@ -281,6 +287,8 @@ INT_PTR CALLBACK PageDlgProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         auto* header = reinterpret_cast<LPNMHDR>(lParam);
         if (!header) return FALSE;
         if (header->code == PSN_APPLY) {
+            // A DESTROY on another thread unhooks the dialog before its sheet goes, under the same lock.
+            AutoLock store(&StoreLock());
             LONG_PTR owner = GetWindowLongPtrW(hwnd, DWLP_USER);
             if (owner != 0 && owner != -1) reinterpret_cast<QVSheet*>(owner)->ApplySettingsPage();
             return TRUE;

@@ -584,6 +584,54 @@ TEST_F(DocLayoutPageTest, WhatNoControlCanHoldIsNoChangeOfTheUsers) {
     Sheet().PressOK();
     EXPECT_EQ(Stored(), Busy());
     EXPECT_TRUE(Commands().empty());
+    sheet.reset();
+
+    // A pick in a list that showed nothing is the user's, the model's default included.
+    Open(odd);
+    StoreValue(kPrinter, Busy());
+    ASSERT_TRUE(Sheet().Select(kSpeedCombo, 4));
+    Sheet().PressOK();
+    Bytes picked = Busy();
+    PutU32(picked, kSpeed, 5);
+    EXPECT_EQ(Stored(), picked);
+}
+
+// Media type sent, print method refused: the next Apply sends the print method only, unless the printer no
+// longer holds what was sent for the record it will store: the user set the media type back, or another
+// program stored another one meanwhile.
+TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWillHold) {
+    enum Then { kNothing, kMediaSetBack, kAnotherProgramStores };
+    for (Then then : {kNothing, kMediaSetBack, kAnotherProgramStores}) {
+        SCOPED_TRACE(then);
+        Open(Busy());  // marked labels, save energy
+        ASSERT_TRUE(Sheet().Select(kMediaCombo, 0));
+        ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 0));
+        winsim::control::InjectFault("StartDocPrinterW", ERROR_ACCESS_DENIED, 1, 1);
+        Sheet().PressApply();
+        ASSERT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x01, 0x00}}));
+        ASSERT_EQ(Stored(), Busy());
+        Bytes expected = Busy();
+        PutU32(expected, kPrintMethod, 0);
+        std::vector<Bytes> sent{{0x1B, 0x01, 0x00}};
+        if (then == kMediaSetBack) {
+            ASSERT_TRUE(Sheet().Select(kMediaCombo, 2));
+            sent.push_back({0x1B, 0x01, 0x03});
+        } else {
+            PutU32(expected, kMediaType, 0);
+        }
+        if (then == kAnotherProgramStores) {
+            Bytes other = Busy();
+            PutU32(other, kMediaType, 1);
+            StoreValue(kPrinter, other);
+            sent.push_back({0x1B, 0x01, 0x00});
+        }
+        sent.push_back({0x1B, 0x05, 0x01});
+        Sheet().PressOK();
+        EXPECT_EQ(Stored(), expected);
+        EXPECT_EQ(Commands(), sent);
+        sheet.reset();
+        ForgetJobs();
+    }
 }
 
 // The media type command carries the gap cut type too: a change of the gap cut alone goes with the media
@@ -624,6 +672,53 @@ TEST_F(DocLayoutPageTest, ThePagesStoresNeverUndoTheItemsStoresOnAnotherThread) 
     Bytes expected = Busy();
     PutU16(expected, kImageScale, 99);
     EXPECT_EQ(Stored(), expected);
+}
+
+// A MERGE on another thread finds no value and writes the defaults while the page stores the user's
+// change: the change is never undone.
+TEST_F(DocLayoutPageTest, AMergesWriteOnAnotherThreadNeverUndoesThePagesStore) {
+    Open(Busy());
+    auto* page = static_cast<VPage*>(static_cast<VWindow*>(GetPropW(Sheet().PageWindow(0), L"Velumor.VWindow")));
+    ASSERT_NE(page, nullptr);
+    auto job = std::make_unique<DevModeBuffer>(*devMode);
+    WCHAR value[] = L"OEM_ZL_PRINTER_VALUE";
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_TRUE(Sheet().Click(kMirrorBox));
+        uint32_t wanted = Checked(kMirrorBox) ? 1 : 0;
+        ASSERT_EQ(DeletePrinterDataW(printer, value), static_cast<DWORD>(ERROR_SUCCESS));
+        std::atomic<int> ready{0};
+        std::thread merge([&] {
+            ++ready;
+            while (ready < 2) {}
+            host->DevMode(plugin, OEMDM_MERGE, printer, nullptr, job.get());
+        });
+        ++ready;
+        while (ready < 2) {}
+        page->Apply();
+        merge.join();
+        ASSERT_EQ(GetU32(Stored().data(), kMirror), wanted) << "round " << round;
+    }
+}
+
+// The host ends the sheet on another thread while the user applies: the Apply ends before the sheet goes,
+// or finds the dialog unhooked and applies nothing. Either way the record is whole, and nothing is used
+// after it went.
+TEST_F(DocLayoutPageTest, ADestroyOnAnotherThreadNeverEndsTheSheetUnderAnApply) {
+    for (int round = 0; round < 20; ++round) {
+        Open(Busy());
+        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+        PROPSHEETUI_INFO info = sheet->Info();
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        std::thread destroy([&] { plugin->DocumentPropertySheets(&info, 0); });
+        Sheet().PressApply();
+        destroy.join();
+        Bytes applied = Busy();
+        PutU32(applied, kSpeed, 7);
+        Bytes now = Stored();
+        EXPECT_TRUE(now == Busy() || now == applied) << "round " << round;
+        EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
+        sheet.reset();
+    }
 }
 
 // A later MERGE that could not read the record changes nothing the page or the items store.
@@ -977,6 +1072,16 @@ TEST_F(SheetsSideBySideTest, ItemsStoreOnTheirOwnPrinter) {
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(Body(*devMode), expected);
     Bytes value;
+    ASSERT_TRUE(StoredValue("Other-40", &value));
+    EXPECT_EQ(value, otherRecord);
+
+    // Items that name no printer could be either's: they store nothing.
+    CommonUIHost unnamed(plugin, host->Module(), printer, L"Brisora-40", devMode.get());
+    ASSERT_EQ(unnamed.Describe(OEMCUIP_DOCPROP), S_OK);
+    unnamed.Param().pPrinterName = nullptr;
+    unnamed.Select(3, 20);
+    EXPECT_EQ(unnamed.Apply(), 0);
+    EXPECT_EQ(Stored(), expected);
     ASSERT_TRUE(StoredValue("Other-40", &value));
     EXPECT_EQ(value, otherRecord);
 }

@@ -3,7 +3,9 @@
 // reasons, and the sheet's apply reaching the printer settings page from any page. Source of truth: the
 // common property sheet UI's documentation (PROPSHEETUI_INFO, its reasons and version 0x100, the
 // page-add function) and the property sheet notifications (PSN_APPLY to every page that was created).
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include <common_ui_host.h>
 
@@ -554,6 +556,38 @@ TEST_F(PropertySheetsTest, PagesAndItemsUsedAfterTheObjectWentDoNothing) {
     EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
     sheet.Close();
     EXPECT_EQ(host->CanUnloadNow(), S_OK) << "the last page dialog went";
+}
+
+// The host lets the object go on one thread while option items apply on another: a store under way ends
+// before the controller goes, and later applies find nothing. Nothing hangs or is used after it went.
+TEST_F(PropertySheetsTest, ItemsApplyingOnAnotherThreadWhileTheObjectGoes) {
+    StoreValue(kPrinter, Model46Defaults());
+    std::unique_ptr<DevModeBuffer> devMode;
+    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+    for (int round = 0; round < 20; ++round) {
+        IPrintOemUI2* object = NewPlugin();
+        ASSERT_NE(object, nullptr);
+        {
+            CompstuiHost device(object, SheetKind::Device, host->Module(), printer, L"Brisora-40");
+            ASSERT_EQ(device.Open(), S_OK);  // its handle stays for the items
+        }
+        winsim::control::CommonUIHost items(object, host->Module(), printer, L"Brisora-40", devMode.get());
+        ASSERT_EQ(items.Describe(OEMCUIP_DOCPROP), S_OK);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> applied{false};
+        std::thread apply([&] {
+            for (LONG i = 0; !stop; ++i) {
+                items.Select(1, 10 + i % 90);
+                items.Apply();
+                applied = true;
+            }
+        });
+        while (!applied) {}
+        object->Release();
+        stop = true;
+        apply.join();
+        EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u) << "round " << round;
+    }
 }
 
 // What the host holds of a sheet that went names nothing of what was made since, even where a new page
