@@ -608,9 +608,9 @@ int CDocLayoutPage::Apply() {
     KeepWithinControls(&target);
 
     // What the printer holds: what the record holds, or what this page sent since its last store where the
-    // record still holds what it held then.
+    // record still holds what it held then and nothing of this module wrote it since.
     QVPrinterSettings holds = stored;
-    if (m_toldSinceStore) {
+    if (m_toldSinceStore && m_toldAtWrite == RecordWrites()) {
         if (stored.mediaType == m_toldOver.mediaType && stored.gapCutType == m_toldOver.gapCutType) {
             holds.mediaType = m_told.mediaType;
             holds.gapCutType = m_told.gapCutType;
@@ -623,6 +623,7 @@ int CDocLayoutPage::Apply() {
     auto told = [&] {
         m_told = holds;
         m_toldOver = stored;
+        m_toldAtWrite = RecordWrites();
         m_toldSinceStore = true;
     };
     if (target.mediaType != holds.mediaType || target.gapCutType != holds.gapCutType) {

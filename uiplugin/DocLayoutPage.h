@@ -122,9 +122,10 @@ private:
     int32_t m_pendingPrintMethod = 0;
     // What the user had made of the page at its start or its last store: a store takes only what differs.
     QVPrinterSettings m_shown{};
-    // What this page's commands told the printer since its last store, over which record: the printer holds
-    // it while the record still holds what it held then.
+    // What this page's commands told the printer since its last store, over which record and after how many
+    // writes of the module: the printer holds it while the record still holds what it held then.
     QVPrinterSettings m_told{};
     QVPrinterSettings m_toldOver{};
+    unsigned long m_toldAtWrite = 0;
     bool m_toldSinceStore = false;
 };

@@ -103,10 +103,7 @@ LONG APIENTRY OptItemCallback(PCPSUICBPARAM pCallbackParam, POEMCUIPPARAM pOemCU
         return CPSUICB_ACTION_NONE;
     }
     if (!pOemCUIPParam->pOEMOptItems || pOemCUIPParam->cOEMOptItems < kItemCount) return CPSUICB_ACTION_NONE;
-    // The core may apply items of an object it has already let go, or is letting go on another thread: its
-    // controller is then not found, or does not go before the store ends.
-    QVDrvUI::WhileLive(reinterpret_cast<ULONG_PTR>(pOemCUIPParam->pOEMUserData),
-                       [pOemCUIPParam](QVDrvUI* owner) { owner->StoreOptItems(pOemCUIPParam); });
+    QVDrvUI::StoreOptItemsOf(reinterpret_cast<ULONG_PTR>(pOemCUIPParam->pOEMUserData), pOemCUIPParam);
     return CPSUICB_ACTION_NONE;
 }
 
@@ -129,6 +126,20 @@ void QVDrvUI::StoreOptItems(POEMCUIPPARAM param) {
     if (changed(4)) record.driverImageOffset = static_cast<int8_t>(items[4].Sel);
     if (!StoreRecord(printer, static_cast<QVOemDevMode*>(param->pOEMDM), param->pPublicDM, &record)) return;
     for (DWORD i = 1; i < kItemCount; ++i) items[i].UserData = static_cast<ULONG_PTR>(items[i].Sel);
+}
+
+// The core may apply items of an object it has already let go, or is letting go on another thread: the
+// controller is then not found, or is found and counted in one step, and does not go before the store ends.
+// Nothing but the count happens under the lookup's lock, which the page-add function may need meanwhile.
+void QVDrvUI::StoreOptItemsOf(ULONG_PTR ticket, POEMCUIPPARAM param) {
+    QVDrvUI* owner = nullptr;
+    WhileLive(ticket, [&owner](QVDrvUI* live) {
+        owner = live;
+        InterlockedIncrement(&live->m_storesUnderWay);
+    });
+    if (!owner) return;
+    owner->StoreOptItems(param);
+    InterlockedDecrement(&owner->m_storesUnderWay);
 }
 
 LONG APIENTRY NullOptItemCallback(PCPSUICBPARAM, POEMCUIPPARAM) { return CPSUICB_ACTION_NONE; }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Writes of the record by this module, under StoreLock.
+unsigned long gWrites = 0;
+
 // The spooler's prototypes take the value name as a writable string.
 LPWSTR ValueName() { return const_cast<LPWSTR>(kPrinterSettingsValue); }
 
@@ -199,7 +202,10 @@ void LoadPrinterSettings(HANDLE hPrinter, QVPrinterSettings* out) {
                      ? loaded.repaired
                      : loaded.error == ERROR_FILE_NOT_FOUND || (loaded.modelKnown && loaded.error == ERROR_MORE_DATA);
     // A handle without write access fails here; the caller still gets the record.
-    if (write) SetPrinterDataW(hPrinter, ValueName(), REG_BINARY, reinterpret_cast<LPBYTE>(&local), sizeof local);
+    if (write && SetPrinterDataW(hPrinter, ValueName(), REG_BINARY, reinterpret_cast<LPBYTE>(&local),
+                                 sizeof local) == ERROR_SUCCESS) {
+        ++gWrites;
+    }
     if (out) *out = local;
 }
 
@@ -255,12 +261,15 @@ QVLock& StoreLock() {
     return lock;
 }
 
+unsigned long RecordWrites() { return gWrites; }
+
 bool StoreRecord(HANDLE hPrinter, QVOemDevMode* part, const DEVMODEW* publicDM, QVPrinterSettings* record) {
     TakePaperSize(publicDM, record);
     if (SetPrinterDataW(hPrinter, ValueName(), REG_BINARY, reinterpret_cast<LPBYTE>(record), sizeof *record) !=
         ERROR_SUCCESS) {
         return false;
     }
+    ++gWrites;
     if (part) {
         std::memcpy(&part->body, record, sizeof *record);
         TraceStub(&part->body);

@@ -130,10 +130,12 @@ int32_t GetModelIdFromDriver(HANDLE hPrinter);
 void TakeChanges(const QVPrinterSettings& shown, const QVPrinterSettings& changed, QVPrinterSettings* record);
 
 class QVLock;
-// Held from a store's read to its write, and by a load that writes, so that the module's writes of the
-// record never interleave and undo one another; and by whatever runs a page's Apply or ends its sheet, so
-// that a sheet never goes under an Apply.
+// Held from a store's read to its write, and by every load, so that the module's writes of the record never
+// interleave and undo one another; and by whatever runs a page's Apply or ends its sheet, so that a sheet
+// never goes under an Apply.
 QVLock& StoreLock();
+// How many times this module has written the record; read under StoreLock.
+unsigned long RecordWrites();
 
 // Stores record, with the paper size publicDM holds now, as the printer's data and, once that is written,
 // as part's body. False when the printer's data was not written.

@@ -58,9 +58,11 @@ HANDLE QVSheet::TakeOwnPrinter() {
 }
 
 // Whatever sheet is still open goes with the controller, and so does a device sheet's handle. Option items
-// find it no more from the start, and one of their stores under way ends first.
+// find it no more from the start, and their stores that found it before end first: they need the locks
+// below, so it waits for them without holding any.
 QVDrvUI::~QVDrvUI() {
     Forget();
+    while (InterlockedCompareExchange(&m_storesUnderWay, 0, 0) != 0) Sleep(0);
     AutoLock guard(&m_lock);
     AutoLock store(&StoreLock());
     while (QVSheet* sheet = m_pSheets) {

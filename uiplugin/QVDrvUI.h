@@ -66,9 +66,9 @@ public:
     // The count query without an item array; otherwise fills the five items of the "Other Option"
     // group, E_FAIL with ERROR_INSUFFICIENT_BUFFER when the array is shorter.
     HRESULT BuildOptItems(POEMCUIPPARAM pOemCUIPParam);
-    // The user applied the option items: the ones changed since they were filled, or since their last
-    // store, go over the printer's record as it stands.
-    void StoreOptItems(POEMCUIPPARAM pOemCUIPParam);
+    // The user applied the option items of the controller the ticket names: the ones changed since they
+    // were filled, or since their last store, go over the printer's record as it stands.
+    static void StoreOptItemsOf(ULONG_PTR ticket, POEMCUIPPARAM pOemCUIPParam);
     // Any kind other than kDeviceSheet is the document sheet. INIT makes a sheet and DESTROY ends it; the
     // PROPSHEETUI_INFO's UserData names the sheet between the two.
     HRESULT PropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam, SheetContext* object, SheetKind kind);
@@ -76,6 +76,7 @@ public:
     HRESULT AddPropPage(PPROPSHEETUI_INFO pPSUIInfo, VPage* page);
 
 private:
+    void StoreOptItems(POEMCUIPPARAM pOemCUIPParam);
     HRESULT InitSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetContext* object, SheetKind kind);
     HRESULT AddPages(PPROPSHEETUI_INFO pPSUIInfo, QVSheet* sheet);
     // True when it ended a sheet, whose hold on the holder the caller then lets go.
@@ -94,6 +95,7 @@ private:
     std::wstring m_keptPrinterName;
     IUnknown* m_pHolder;
     mutable QVLock m_lock;
+    LONG m_storesUnderWay = 0;  // the items' stores that found this controller and have not ended
 };
 
 // Stores the option items' values when the user applies the sheet; always CPSUICB_ACTION_NONE.

@@ -596,12 +596,12 @@ TEST_F(DocLayoutPageTest, WhatNoControlCanHoldIsNoChangeOfTheUsers) {
     EXPECT_EQ(Stored(), picked);
 }
 
-// Media type sent, print method refused: the next Apply sends the print method only, unless the printer no
-// longer holds what was sent for the record it will store: the user set the media type back, or another
-// program stored another one meanwhile.
+// Media type sent, print method refused: the next Apply sends the print method only, unless the printer may
+// no longer hold what was sent: the user set the media type back, another program stored another one, or
+// other sheets stored others and then the one the record held before.
 TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWillHold) {
-    enum Then { kNothing, kMediaSetBack, kAnotherProgramStores };
-    for (Then then : {kNothing, kMediaSetBack, kAnotherProgramStores}) {
+    enum Then { kNothing, kMediaSetBack, kAnotherProgramStores, kOtherSheetsStoreAndBack };
+    for (Then then : {kNothing, kMediaSetBack, kAnotherProgramStores, kOtherSheetsStoreAndBack}) {
         SCOPED_TRACE(then);
         Open(Busy());  // marked labels, save energy
         ASSERT_TRUE(Sheet().Select(kMediaCombo, 0));
@@ -624,6 +624,16 @@ TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWi
             PutU32(other, kMediaType, 1);
             StoreValue(kPrinter, other);
             sent.push_back({0x1B, 0x01, 0x00});
+        }
+        if (then == kOtherSheetsStoreAndBack) {
+            for (int media : {1, 2}) {
+                auto copy = std::make_unique<DevModeBuffer>(*devMode);
+                CompstuiHost other(plugin, SheetKind::Document, host->Module(), printer, L"Brisora-40", copy.get());
+                ASSERT_EQ(other.Open(0), S_OK);
+                ASSERT_TRUE(other.Sheet().Select(kMediaCombo, media));
+                other.Sheet().PressOK();
+            }
+            sent.insert(sent.end(), {{0x1B, 0x01, 0x01}, {0x1B, 0x01, 0x03}, {0x1B, 0x01, 0x00}});
         }
         sent.push_back({0x1B, 0x05, 0x01});
         Sheet().PressOK();
