@@ -110,7 +110,7 @@ LONG APIENTRY OptItemCallback(PCPSUICBPARAM pCallbackParam, POEMCUIPPARAM pOemCU
 // Each item keeps in its UserData the value it showed when it was filled, or at the items' last store:
 // only an item the user changed since goes over the printer's record as it stands, so values the items
 // showed from a DEVMODE that did not carry the record, or that another program stored since, are kept.
-// The store goes through the printer handle of the newest sheet open on the items' printer, or the one a
+// The store goes through the handle of the newest sheet open with one on the items' printer, or the one a
 // device sheet of it left open; with neither, or with a record that cannot be read, nothing is stored.
 void QVDrvUI::StoreOptItems(POEMCUIPPARAM param) {
     AutoLock guard(&m_lock);
