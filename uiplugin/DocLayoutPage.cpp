@@ -591,12 +591,39 @@ QVPrinterSettings CDocLayoutPage::Displayed(const QVPrinterSettings& before) con
     return shown;
 }
 
+namespace {
+
+// The settings the printer keeps, in the order their commands go: media type with its gap cut type, print
+// method, paper location offset.
+bool KeptDiffers(int setting, const QVPrinterSettings& a, const QVPrinterSettings& b) {
+    switch (setting) {
+    case 0: return a.mediaType != b.mediaType || a.gapCutType != b.gapCutType;
+    case 1: return a.printMethod != b.printMethod;
+    default: return a.paperLocationOffset != b.paperLocationOffset;
+    }
+}
+
+}  // namespace
+
+BOOL CDocLayoutPage::SendPrinterKept(int setting, const QVPrinterSettings& record) {
+    switch (setting) {
+    case 0: return SendMediaTypeCmd(record.mediaType, record.gapCutType);
+    case 1: return SendPrintMethodCmd(record.printMethod);
+    default: return SendPaperLocationCmd(static_cast<BYTE>(record.paperLocationOffset & 0xFF));
+    }
+}
+
 // The store lays what the user changed since the page's start or its last store over the printer's record
 // as it stands, so a field another program stored meanwhile is kept, and brings a stored value no control
-// can hold within them. A record that cannot be read stops the commit before anything is sent. A setting
-// the printer keeps is sent when the record is to hold another value than the printer does, with the values
-// the record will hold, and stored only once its command went through: a failed command stops the commit,
-// so the next Apply sends it again, and only it.
+// can hold within them. A record that cannot be read stops the commit before anything is sent.
+//
+// A setting the printer keeps goes to the printer, with the value the record will hold, when this page's
+// user changed it, when the record is to hold another value, or when this page told the printer something
+// since its last store; not when it told it this very value while nothing of the module wrote the record
+// since and the record still holds what it held then. Another sheet's Apply that stopped may have told the
+// printer anything: a command sent twice does no harm, one missed leaves printer and record apart. It is
+// stored only once its command went through: a failed command stops the commit, so the next Apply sends it
+// again, and only it.
 int CDocLayoutPage::Apply() {
     if (!m_initialized || !Settings()) return 0;
     AutoLock guard(&StoreLock());
@@ -607,43 +634,17 @@ int CDocLayoutPage::Apply() {
     TakeChanges(m_shown, shown, &target);
     KeepWithinControls(&target);
 
-    // What the printer holds: what the record holds, or what this page sent since its last store where the
-    // record still holds what it held then and nothing of this module wrote it since.
-    QVPrinterSettings holds = stored;
-    if (m_toldSinceStore && m_toldAtWrite == RecordWrites()) {
-        if (stored.mediaType == m_toldOver.mediaType && stored.gapCutType == m_toldOver.gapCutType) {
-            holds.mediaType = m_told.mediaType;
-            holds.gapCutType = m_told.gapCutType;
-        }
-        if (stored.printMethod == m_toldOver.printMethod) holds.printMethod = m_told.printMethod;
-        if (stored.paperLocationOffset == m_toldOver.paperLocationOffset) {
-            holds.paperLocationOffset = m_told.paperLocationOffset;
-        }
-    }
-    auto told = [&] {
-        m_told = holds;
-        m_toldOver = stored;
-        m_toldAtWrite = RecordWrites();
-        m_toldSinceStore = true;
-    };
-    if (target.mediaType != holds.mediaType || target.gapCutType != holds.gapCutType) {
-        if (!SendMediaTypeCmd(target.mediaType, target.gapCutType)) return 0;
-        holds.mediaType = target.mediaType;
-        holds.gapCutType = target.gapCutType;
-        told();
-    }
-    if (target.printMethod != holds.printMethod) {
-        if (!SendPrintMethodCmd(target.printMethod)) return 0;
-        holds.printMethod = target.printMethod;
-        told();
-    }
-    if (target.paperLocationOffset != holds.paperLocationOffset) {
-        if (!SendPaperLocationCmd(static_cast<BYTE>(target.paperLocationOffset & 0xFF))) return 0;
-        holds.paperLocationOffset = target.paperLocationOffset;
-        told();
+    for (int setting = 0; setting < kPrinterKept; ++setting) {
+        Told& told = m_told[setting];
+        bool holds = told.sent && told.atWrite == RecordWrites() && !KeptDiffers(setting, told.over, stored) &&
+                     !KeptDiffers(setting, told.value, target);
+        bool due = told.sent || KeptDiffers(setting, m_shown, shown) || KeptDiffers(setting, stored, target);
+        if (holds || !due) continue;
+        if (!SendPrinterKept(setting, target)) return 0;
+        told = Told{true, target, stored, RecordWrites()};
     }
     if (!StoreRecord(m_pContext->hPrinter, m_pContext->pOemDevMode, m_pContext->pPublicDM, &target)) return 0;
-    m_toldSinceStore = false;
+    for (Told& told : m_told) told.sent = false;
     m_shown = shown;
     return 1;
 }

@@ -122,10 +122,15 @@ private:
     int32_t m_pendingPrintMethod = 0;
     // What the user had made of the page at its start or its last store: a store takes only what differs.
     QVPrinterSettings m_shown{};
-    // What this page's commands told the printer since its last store, over which record and after how many
-    // writes of the module: the printer holds it while the record still holds what it held then.
-    QVPrinterSettings m_told{};
-    QVPrinterSettings m_toldOver{};
-    unsigned long m_toldAtWrite = 0;
-    bool m_toldSinceStore = false;
+    // The settings the printer keeps, each sent by its own command: what this page told the printer of each
+    // since its last store, the record as it stood then, and the module's writes of the record by then.
+    struct Told {
+        bool sent = false;
+        QVPrinterSettings value{};
+        QVPrinterSettings over{};
+        unsigned long atWrite = 0;
+    };
+    static constexpr int kPrinterKept = 3;
+    Told m_told[kPrinterKept];
+    BOOL SendPrinterKept(int setting, const QVPrinterSettings& record);
 };

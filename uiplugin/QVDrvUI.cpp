@@ -33,17 +33,56 @@ void EndPage(Page*& page, const QVSheet* sheet) {
 
 }  // namespace
 
-QVSheet::~QVSheet() { End(); }
+// Nothing holds it any more, so no message is under way in its pages: they and their dialogs let go of each
+// other under the window lock, which a message takes to find them.
+QVSheet::~QVSheet() {
+    {
+        AutoLock guard(&VWindow::Lock());
+        EndPage(layoutPage, this);
+        EndPage(paperPage, this);
+        EndPage(aboutPage, this);
+    }
+    if (ownsPrinter) ClosePrinter(context.hPrinter);
+}
+
+bool QVSheet::Hold() {
+    AutoLock guard(&VWindow::Lock());
+    if (m_ended) return false;
+    ++m_holds;
+    return true;
+}
+
+void QVSheet::Unhold() {
+    bool last;
+    {
+        AutoLock guard(&VWindow::Lock());
+        last = --m_holds == 0;
+    }
+    if (last) delete this;
+}
 
 void QVSheet::End() {
-    EndPage(layoutPage, this);
-    EndPage(paperPage, this);
-    EndPage(aboutPage, this);
-    if (ownsPrinter) {
-        ClosePrinter(context.hPrinter);
-        context.hPrinter = nullptr;
+    {
+        AutoLock guard(&VWindow::Lock());
+        if (m_ended) return;
+        m_ended = true;
     }
-    ownsPrinter = FALSE;
+    Unhold();
+}
+
+bool QVSheet::Ended() const {
+    AutoLock guard(&VWindow::Lock());
+    return m_ended;
+}
+
+// A sheet clears the DWLP_USER of its pages' dialogs, under the same lock, before it goes: what one names
+// is there to hold.
+QVSheet* QVSheet::HeldBy(HWND dialog) {
+    AutoLock guard(&VWindow::Lock());
+    LONG_PTR owner = GetWindowLongPtrW(dialog, DWLP_USER);
+    if (owner == 0 || owner == -1) return nullptr;
+    auto* sheet = reinterpret_cast<QVSheet*>(owner);
+    return sheet->Hold() ? sheet : nullptr;
 }
 
 // The result does not stop the sheet.
@@ -57,17 +96,16 @@ HANDLE QVSheet::TakeOwnPrinter() {
     return own;
 }
 
-// Whatever sheet is still open goes with the controller, and so does a device sheet's handle. Option items
-// find it no more from the start, and their stores that found it before end first: they need the locks
+// Whatever sheet is still open ends with the controller, and so does a device sheet's handle. Option items
+// find it no more from the start, and their stores that found it before end first: they need the lock
 // below, so it waits for them without holding any.
 QVDrvUI::~QVDrvUI() {
     Forget();
     while (InterlockedCompareExchange(&m_storesUnderWay, 0, 0) != 0) Sleep(0);
     AutoLock guard(&m_lock);
-    AutoLock store(&StoreLock());
     while (QVSheet* sheet = m_pSheets) {
         m_pSheets = sheet->next;
-        delete sheet;
+        sheet->End();
     }
     if (m_keptPrinter) ClosePrinter(m_keptPrinter);
     m_keptPrinter = nullptr;
@@ -163,14 +201,11 @@ HRESULT QVDrvUI::InitSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetContext* object, Sh
     // Held before any page is added: the page-add function may end this sheet, and others, at once.
     if (m_pHolder) m_pHolder->AddRef();
 
-    sheet->initing = true;
+    sheet->Hold();  // so that a DESTROY called back from the page-add function cannot free it here
     HRESULT hr = AddPages(pPSUIInfo, sheet);
-    sheet->initing = false;
-    if (sheet->ended) {
-        // Its DESTROY came from the page-add function: it was ended then, and goes now.
-        delete sheet;
-        return E_FAIL;
-    }
+    bool ended = sheet->Ended();
+    sheet->Unhold();
+    if (ended) return E_FAIL;
     if (SUCCEEDED(hr)) pPSUIInfo->Result = 1;
     return hr;
 }
@@ -179,9 +214,9 @@ HRESULT QVDrvUI::InitSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetContext* object, Sh
 HRESULT QVDrvUI::AddPages(PPROPSHEETUI_INFO pPSUIInfo, QVSheet* sheet) {
     if (sheet->kind == kDeviceSheet) return MakePage(pPSUIInfo, sheet, &sheet->aboutPage, false);
     HRESULT hr = MakePage(pPSUIInfo, sheet, &sheet->layoutPage, true);
-    if (FAILED(hr) || sheet->ended) return hr;
+    if (FAILED(hr) || sheet->Ended()) return hr;
     hr = MakePage(pPSUIInfo, sheet, &sheet->paperPage, true);
-    if (FAILED(hr) || sheet->ended) return hr;
+    if (FAILED(hr) || sheet->Ended()) return hr;
     return MakePage(pPSUIInfo, sheet, &sheet->aboutPage, false);
 }
 
@@ -202,18 +237,18 @@ QVSheet* QVDrvUI::FindSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) const {
 
 // The device sheet's handle stays open, as the controller's context did, until the next INIT or the
 // controller goes. The host's UserData keeps naming the ended sheet: the same DESTROY again ends nothing.
+// A message of its pages under way on another thread, or the one this DESTROY is called back from, keeps
+// it until that message ends.
 bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
     AutoLock guard(&m_lock);
     QVSheet* sheet = FindSheet(pPSUIInfo, kind);
     if (!sheet) return false;
-    AutoLock store(&StoreLock());  // an Apply of its page under way ends first
     for (QVSheet** link = &m_pSheets; *link; link = &(*link)->next) {
         if (*link == sheet) {
             *link = sheet->next;
             break;
         }
     }
-    sheet->ended = true;
     if (kind == kDeviceSheet) {
         HANDLE own = sheet->TakeOwnPrinter();
         if (own) {
@@ -223,7 +258,6 @@ bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
         }
     }
     sheet->End();
-    if (!sheet->initing) delete sheet;  // else its INIT deletes it once it is done with it
     return true;
 }
 
@@ -275,24 +309,30 @@ INT_PTR CALLBACK PageDlgProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             SetPropW(hwnd, kCountedProperty, reinterpret_cast<HANDLE>(1));
         }
         auto* psp = reinterpret_cast<LPPROPSHEETPAGEW>(lParam);
-        // A host may show a page after its sheet's DESTROY: it then shows nothing and stores nothing. A page
-        // takes one dialog: another made from the same description gets nothing of it either.
-        VPage* page = psp ? VPage::Find(static_cast<ULONG_PTR>(psp->lParam)) : nullptr;
-        if (!page || (page->m_hDialog && IsWindow(page->m_hDialog))) return FALSE;
-        SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(page->GetOwner()));
-        page->m_hDialog = hwnd;
-        page->SubclassWindow(hwnd);
+        VPage* page = nullptr;
+        {
+            // A host may show a page after its sheet's DESTROY: it then shows nothing and stores nothing. A
+            // page takes one dialog: another made from the same description gets nothing of it either.
+            AutoLock guard(&VWindow::Lock());
+            page = psp ? VPage::Find(static_cast<ULONG_PTR>(psp->lParam)) : nullptr;
+            if (!page || (page->m_hDialog && IsWindow(page->m_hDialog)) || !page->Hold()) return FALSE;
+            SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(page->GetOwner()));
+            page->m_hDialog = hwnd;
+            page->SubclassWindow(hwnd);
+        }
         BOOL handled = FALSE;
-        return page->InitPage(WM_INITDIALOG, wParam, lParam, handled);
+        LRESULT result = page->InitPage(WM_INITDIALOG, wParam, lParam, handled);
+        page->Unhold();
+        return result;
     }
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<LPNMHDR>(lParam);
         if (!header) return FALSE;
         if (header->code == PSN_APPLY) {
-            // A DESTROY on another thread unhooks the dialog before its sheet goes, under the same lock.
-            AutoLock store(&StoreLock());
-            LONG_PTR owner = GetWindowLongPtrW(hwnd, DWLP_USER);
-            if (owner != 0 && owner != -1) reinterpret_cast<QVSheet*>(owner)->ApplySettingsPage();
+            if (QVSheet* sheet = QVSheet::HeldBy(hwnd)) {
+                sheet->ApplySettingsPage();
+                sheet->Unhold();
+            }
             return TRUE;
         }
         return header->code == PSN_KILLACTIVE || header->code == PSN_SETACTIVE;

@@ -19,9 +19,14 @@ class VPage;
 
 enum SheetKind { kDocumentSheet = 1, kDeviceSheet = 2 };
 
-// One open property sheet, made at its INIT and gone at its DESTROY: its pages, its printer handle and the
-// record its pages show and change, so that nothing another sheet, a MERGE or a closed sheet does changes
-// what it shows or sends. It owns its pages; they name it as their owner.
+// One property sheet, made at its INIT: its pages, its printer handle and the record its pages show and
+// change, so that nothing another sheet, a MERGE or a closed sheet does changes what it shows or sends. It
+// owns its pages; they name it as their owner.
+//
+// It goes with its last hold: the controller's from its INIT to its DESTROY, its INIT's while that adds
+// pages, and one for each message of its pages' dialogs under way on any thread. So a DESTROY never frees
+// it under a message, and never waits for one: once ended, nothing holds it anew and its pages handle
+// nothing more.
 class QVSheet {
 public:
     explicit QVSheet(SheetKind kind = kDocumentSheet) : kind(kind) {}
@@ -30,12 +35,20 @@ public:
     QVSheet(const QVSheet&) = delete;
     QVSheet& operator=(const QVSheet&) = delete;
 
+    // False once it ended.
+    bool Hold();
+    // The last hold let go deletes it.
+    void Unhold();
+    // Its DESTROY, or its controller's end: lets go of the controller's hold.
+    void End();
+    bool Ended() const;
+    // The sheet a page dialog's DWLP_USER names, held; null when it names none, or one that ended.
+    static QVSheet* HeldBy(HWND dialog);
+
     // The sheet's apply reached one of its pages: its printer settings page commits, if it has one.
     void ApplySettingsPage();
     // The printer handle it opened, which it then no longer closes; null when it works on the core's.
     HANDLE TakeOwnPrinter();
-    // What its DESTROY ends: its pages, and its own printer handle.
-    void End();
 
     const SheetKind kind;
     SheetContext context{};
@@ -48,9 +61,12 @@ public:
     LPARAM initParam = 0;  // the core's OEMUIPSPARAM of its INIT
     std::wstring printerName;
     ULONG_PTR id = 0;      // what the host's UserData holds for it: never given to another of its sheets
-    bool initing = false;  // its INIT is adding pages: a DESTROY called back meanwhile must not delete it
-    bool ended = false;
     QVSheet* next = nullptr;
+
+private:
+    // Both under VWindow::Lock().
+    LONG m_holds = 1;
+    bool m_ended = false;
 };
 
 class QVDrvUI : public LiveObject<QVDrvUI> {

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "QVDrvUI.h"
 #include "SheetContext.h"
 #include "TextConvert.h"
 
@@ -174,28 +175,35 @@ int VPage::SyncSpinInt(const VEdit& edit, HWND upDown, int delta) {
     return 0;
 }
 
-// A failed step still ends what was started, so the printer is not left inside a document.
+bool VPage::Hold() { return !m_pOwner || m_pOwner->Hold(); }
+
+void VPage::Unhold() {
+    if (QVSheet* owner = m_pOwner) owner->Unhold();
+}
+
+// A failed step still ends what was started, so the printer is not left inside a document: one that cannot
+// be ended is aborted, and one that can be neither is ended before the next command starts.
 BOOL VPage::SendRawCommand(const BYTE* bytes, DWORD length) {
     if (!m_pContext || !m_pContext->hPrinter) return FALSE;
     HANDLE printer = m_pContext->hPrinter;
+    if (m_hDocumentLeftOpen == printer && !EndDocPrinter(printer)) AbortPrinter(printer);
     WCHAR docName[] = L"WriteCmd";
     WCHAR datatype[] = L"RAW";
     DOC_INFO_1W doc{docName, nullptr, datatype};
     if (!StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc))) return FALSE;
-    if (!StartPagePrinter(printer)) {
-        EndDocPrinter(printer);
-        return FALSE;
-    }
+    m_hDocumentLeftOpen = nullptr;
     DWORD written = 0;
-    if (!WritePrinter(printer, const_cast<BYTE*>(bytes), length, &written)) {
-        EndPagePrinter(printer);
-        EndDocPrinter(printer);
+    bool sent = false;
+    if (StartPagePrinter(printer)) {
+        if (WritePrinter(printer, const_cast<BYTE*>(bytes), length, &written)) {
+            sent = EndPagePrinter(printer) != FALSE;
+        } else {
+            EndPagePrinter(printer);
+        }
+    }
+    if (!EndDocPrinter(printer)) {
+        if (!AbortPrinter(printer)) m_hDocumentLeftOpen = printer;
         return FALSE;
     }
-    if (!EndPagePrinter(printer)) {
-        EndDocPrinter(printer);
-        return FALSE;
-    }
-    if (!EndDocPrinter(printer)) return FALSE;
-    return written == length;
+    return sent && written == length;
 }

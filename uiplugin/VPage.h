@@ -40,6 +40,10 @@ public:
     // Fills the page's controls when its dialog gets WM_INITDIALOG.
     virtual LRESULT InitPage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) = 0;
 
+    // A message holds the page's sheet, and with it the page: false once the sheet ended.
+    bool Hold() override;
+    void Unhold() override;
+
     // The dialog the page was given, whether or not it could take it over; its owner unhooks it there.
     HWND m_hDialog = nullptr;
 
@@ -59,4 +63,8 @@ public:
     // One printer command as the whole data of a RAW job "WriteCmd" on the sheet's printer handle; TRUE
     // only when every spooler step succeeded and the device took every byte.
     BOOL SendRawCommand(const BYTE* bytes, DWORD length);
+
+private:
+    // The handle on which a command's document could be neither ended nor aborted.
+    HANDLE m_hDocumentLeftOpen = nullptr;
 };

@@ -9,7 +9,13 @@ constexpr wchar_t kObjectProperty[] = L"Velumor.VWindow";
 // than one that leads to a deleted object.
 VWindow::~VWindow() { Release(); }
 
+QVLock& VWindow::Lock() {
+    static QVLock lock;
+    return lock;
+}
+
 BOOL VWindow::SubclassWindow(HWND hWnd) {
+    AutoLock guard(&Lock());
     if (m_hWnd || !hWnd) return FALSE;
     if (!::SetPropW(hWnd, kObjectProperty, this)) return FALSE;
     auto previous = reinterpret_cast<WNDPROC>(
@@ -28,6 +34,7 @@ LRESULT VWindow::CallSuper(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void VWindow::Release() {
+    AutoLock guard(&Lock());
     if (!m_hWnd) return;
     if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC)) == GetWindowProc()) {
         ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuperWindowProc));
@@ -36,11 +43,21 @@ void VWindow::Release() {
     m_hWnd = nullptr;
 }
 
+// The object is held for the whole message, which may go on after another thread ended it; one that takes no
+// more messages leaves them to the procedure it replaced.
 LRESULT CALLBACK VWindow::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    auto* self = static_cast<VWindow*>(::GetPropW(hWnd, kObjectProperty));
-    if (!self) return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    VWindow* self = nullptr;
+    WNDPROC super = ::DefWindowProcW;
+    {
+        AutoLock guard(&Lock());
+        auto* found = static_cast<VWindow*>(::GetPropW(hWnd, kObjectProperty));
+        if (found) {
+            super = found->m_pfnSuperWindowProc;
+            if (found->Hold()) self = found;
+        }
+    }
+    if (!self) return ::CallWindowProcW(super, hWnd, uMsg, wParam, lParam);
     LRESULT result = 0;
-    WNDPROC super = self->m_pfnSuperWindowProc;
     if (!self->ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0)) {
         result = ::CallWindowProcW(super, hWnd, uMsg, wParam, lParam);
     }
@@ -48,6 +65,7 @@ LRESULT CALLBACK VWindow::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         self->Release();
         self->OnFinalMessage(hWnd);
     }
+    self->Unhold();
     return result;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "QVLock.h"
+
 // An object that takes over a window. Its message map (ProcessWindowMessage) sees every message first;
 // what it does not handle goes on to the window procedure it replaced. At WM_NCDESTROY it lets go of the
 // window and the object lives on without one.
@@ -18,6 +20,15 @@ public:
     virtual BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                       DWORD dwMsgMapID) = 0;
     virtual void OnFinalMessage(HWND) {}
+
+    // Under Lock(), before a message reaches the object: false when it takes no more, the message then going
+    // on to the procedure it replaced.
+    virtual bool Hold() { return true; }
+    // After the message; the object may be gone once it returns.
+    virtual void Unhold() {}
+    // The lock under which a window leads to its object and the object is held, and under which an object
+    // takes over or lets go of its window: a message never reaches an object another thread deletes.
+    static QVLock& Lock();
 
     // Puts this object's window procedure in place of the window's; FALSE, with nothing changed, when
     // that cannot be done.

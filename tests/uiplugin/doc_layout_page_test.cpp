@@ -453,7 +453,7 @@ void ForgetFaults() {
 // The core made the job's DEVMODE while the record could not be read, so it carries defaults; the page
 // shows the record its own read found, or, when that fails too, those defaults. Either way OK lays only
 // the user's choices over the printer's record, and the DEVMODE then carries that record. The printer is
-// sent only what changes the record: it already holds marked labels.
+// sent what the user changed, marked labels too, though the record already holds them.
 TEST_F(DocLayoutPageTest, AfterAFailedMergeOnlyTheUsersChoicesGoOverThePrintersRecord) {
     const Bytes record = UnlikeTheDefaults();
     for (bool shownDefaults : {false, true}) {
@@ -477,7 +477,9 @@ TEST_F(DocLayoutPageTest, AfterAFailedMergeOnlyTheUsersChoicesGoOverThePrintersR
         PutU16(expected, kPaperLocation, 77);
         EXPECT_EQ(Stored(), expected);
         EXPECT_EQ(Body(*devMode), expected);
-        EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x04, 0x4D}}));
+        std::vector<Bytes> sent{{0x1B, 0x04, 0x4D}};
+        if (shownDefaults) sent.insert(sent.begin(), Bytes{0x1B, 0x01, 0x03});
+        EXPECT_EQ(Commands(), sent);
         sheet.reset();
         ForgetJobs();
     }
@@ -644,6 +646,62 @@ TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWi
     }
 }
 
+// A command job fails at any of its steps, at the first, second or third command of an Apply, once or
+// together with the EndDocPrinter that ends the job, or with that and the AbortPrinter after it: the Apply
+// stores nothing, no document stays open on the handle, and the next Apply sends the failed command and
+// those after it, and stores.
+TEST_F(DocLayoutPageTest, EveryFailedStepOfACommandJobIsSentAgainByTheNextApply) {
+    const std::vector<Bytes> all{{0x1B, 0x01, 0x03}, {0x1B, 0x05, 0x00}, {0x1B, 0x04, 0x4D}};
+    const std::vector<std::vector<const char*>> failures{
+        {"StartDocPrinterW"}, {"StartPagePrinter"}, {"WritePrinter"}, {"EndPagePrinter"}, {"EndDocPrinter"},
+        {"StartPagePrinter", "EndDocPrinter"}, {"WritePrinter", "EndDocPrinter"}, {"EndPagePrinter", "EndDocPrinter"},
+        {"EndDocPrinter", "AbortPrinter"},
+    };
+    auto openDocuments = [] {
+        int open = 0;
+        Json machine = winsim::control::Read();
+        if (!machine.at("spooler").has_field("jobs")) return open;
+        for (const Json& job : machine.at("spooler").at("jobs").as_array()) open += job.at("complete").as_bool() ? 0 : 1;
+        return open;
+    };
+    for (size_t command = 0; command < all.size(); ++command) {
+        for (const auto& failing : failures) {
+            SCOPED_TRACE(std::string("command ") + std::to_string(command) + ", failing " + failing.front() +
+                         (failing.size() > 1 ? std::string(" and ") + failing.back() : ""));
+            Open();
+            ASSERT_TRUE(Sheet().Select(kMediaCombo, 2));
+            ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 1));
+            ASSERT_TRUE(Sheet().Type(kPaperLocationEdit, L"77"));
+            ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+            // AbortPrinter is called only once a job could not be ended.
+            for (const char* function : failing) {
+                winsim::control::InjectFault(function, ERROR_ACCESS_DENIED, 1,
+                                             std::string(function) == "AbortPrinter" ? 0 : static_cast<int64_t>(command));
+            }
+            Sheet().PressApply();
+            for (const char* function : failing) EXPECT_EQ(PendingFaults(function), 0) << function;
+            EXPECT_EQ(Stored(), Model46Defaults()) << "the failed Apply stored nothing";
+            const bool leftOpen = failing.size() > 1 && std::string(failing.back()) == "AbortPrinter";
+            EXPECT_EQ(openDocuments(), leftOpen ? 1 : 0);
+
+            const size_t before = Commands().size();
+            Sheet().PressOK();
+            std::vector<Bytes> next = Commands();
+            next.erase(next.begin(), next.begin() + static_cast<long>(before));
+            EXPECT_EQ(next, std::vector<Bytes>(all.begin() + static_cast<long>(command), all.end()));
+            EXPECT_EQ(openDocuments(), 0);
+            Bytes expected = Model46Defaults();
+            PutU32(expected, kMediaType, 2);
+            PutU32(expected, kPrintMethod, 1);
+            PutU16(expected, kPaperLocation, 77);
+            PutU32(expected, kSpeed, 7);
+            EXPECT_EQ(Stored(), expected);
+            sheet.reset();
+            ForgetJobs();
+        }
+    }
+}
+
 // The media type command carries the gap cut type too: a change of the gap cut alone goes with the media
 // type the record holds, which another program may have changed since the page showed it.
 TEST_F(DocLayoutPageTest, AGapCutChangeIsSentWithTheMediaTypeTheRecordHolds) {
@@ -727,6 +785,35 @@ TEST_F(DocLayoutPageTest, ADestroyOnAnotherThreadNeverEndsTheSheetUnderAnApply) 
         Bytes now = Stored();
         EXPECT_TRUE(now == Busy() || now == applied) << "round " << round;
         EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
+        sheet.reset();
+    }
+}
+
+// The host ends the sheet on another thread while the user clicks, picks and types: a message under way
+// when the sheet ends finishes before its page goes, and the page handles none after it, so the Apply that
+// follows stores nothing.
+TEST_F(DocLayoutPageTest, ADestroyOnAnotherThreadNeverFreesThePageUnderTheUsersClicks) {
+    for (int round = 0; round < 100; ++round) {
+        Open(Busy());
+        PROPSHEETUI_INFO info = sheet->Info();
+        info.Reason = PROPSHEETUI_REASON_DESTROY;
+        std::atomic<bool> ended{false};
+        std::thread destroy([&] {
+            plugin->DocumentPropertySheets(&info, 0);
+            ended = true;
+        });
+        for (int i = 0; !ended || i < 3; ++i) {
+            Sheet().Click(kMirrorBox);
+            Sheet().Select(kSpeedCombo, i % 8);
+            Sheet().Select(kPrintMethodCombo, i % 2);
+            Sheet().Type(kOffsetXEdit, i % 2 ? L"1.5" : L"2.5");
+            Sheet().Spin(kOffsetYSpin, 1);
+        }
+        destroy.join();
+        Sheet().PressApply();
+        EXPECT_EQ(Stored(), Busy()) << "round " << round;
+        EXPECT_TRUE(Commands().empty()) << "round " << round;
+        EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u) << "round " << round;
         sheet.reset();
     }
 }
@@ -1141,6 +1228,38 @@ TEST_F(SheetsSideBySideTest, TwoDocumentSheetsOnOneObjectEachStoreTheirOwnChoice
         second.reset();
         ForgetJobs();
     }
+}
+
+// Two sheets on one printer whose record says Save Energy. The first stores Default, then sends Save Energy
+// in an Apply whose store fails. The second's user picks Default, which the record already holds: it is
+// sent all the same, for the printer holds what the first sent. The first's OK then tells the printer again
+// what it stores, since the record was written after it told it.
+TEST_F(SheetsSideBySideTest, AStoppedApplyOfAnotherSheetHoldsBackNoCommand) {
+    Bytes record = Model46Defaults();
+    PutU32(record, kPrintMethod, 1);
+    Open(record);
+    auto copy = std::make_unique<DevModeBuffer>(*devMode);
+    std::unique_ptr<CompstuiHost> second = Another(SheetKind::Document, copy.get());
+    ASSERT_EQ(second->Open(0), S_OK);
+
+    ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 0));
+    Sheet().PressApply();
+    ASSERT_EQ(GetU32(Stored().data(), kPrintMethod), 0u);
+    ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 1));
+    winsim::control::InjectFault("SetPrinterDataW", ERROR_ACCESS_DENIED, 1);
+    Sheet().PressApply();
+    ASSERT_EQ(PendingFaults("SetPrinterDataW"), 0);
+    ASSERT_EQ(GetU32(Stored().data(), kPrintMethod), 0u);
+    ASSERT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x05, 0x01}, {0x1B, 0x05, 0x00}}));
+
+    ASSERT_TRUE(second->Sheet().Select(kPrintMethodCombo, 0));
+    second->Sheet().PressOK();
+    EXPECT_EQ(GetU32(Stored().data(), kPrintMethod), 0u);
+    EXPECT_EQ(Commands().back(), (Bytes{0x1B, 0x05, 0x01}));
+
+    Sheet().PressOK();
+    EXPECT_EQ(GetU32(Stored().data(), kPrintMethod), 1u);
+    EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x05, 0x01}, {0x1B, 0x05, 0x00}, {0x1B, 0x05, 0x01}, {0x1B, 0x05, 0x00}}));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -107,12 +107,14 @@ std::shared_ptr<Window> Find(HWND hwnd) {
 }
 
 bool ReadExtra(const Window& w, int index, LONG_PTR* value) {
+    std::lock_guard<std::recursive_mutex> lock(w.mutex);
     if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w.extra.size()) return false;
     std::memcpy(value, w.extra.data() + index, sizeof(LONG_PTR));
     return true;
 }
 
 bool WriteExtra(Window& w, int index, LONG_PTR value) {
+    std::lock_guard<std::recursive_mutex> lock(w.mutex);
     if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w.extra.size()) return false;
     std::memcpy(w.extra.data() + index, &value, sizeof(LONG_PTR));
     return true;
@@ -238,12 +240,18 @@ extern "C" LRESULT WINAPI CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT
 extern "C" LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     auto w = Find(hWnd);
     if (!w) return 0;
-    return w->proc ? w->proc(hWnd, Msg, wParam, lParam) : 0;
+    WNDPROC proc;
+    {
+        std::lock_guard<std::recursive_mutex> lock(w->mutex);
+        proc = w->proc;
+    }
+    return proc ? proc(hWnd, Msg, wParam, lParam) : 0;
 }
 
 extern "C" LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
     auto w = Find(hWnd);
     if (!w) return 0;
+    std::lock_guard<std::recursive_mutex> lock(w->mutex);
     switch (nIndex) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
@@ -265,6 +273,7 @@ extern "C" LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int nIndex) {
 extern "C" LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     auto w = Find(hWnd);
     if (!w) return 0;
+    std::lock_guard<std::recursive_mutex> lock(w->mutex);
     LONG_PTR old = 0;
     switch (nIndex) {
     case GWLP_WNDPROC:
@@ -489,6 +498,7 @@ extern "C" BOOL WINAPI SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    std::lock_guard<std::recursive_mutex> lock(w->mutex);
     for (auto& p : w->props) {
         if (winsim::user32::SameProp(p.first, lpString)) {
             p.second = hData;
@@ -504,6 +514,7 @@ extern "C" BOOL WINAPI SetPropW(HWND hWnd, LPCWSTR lpString, HANDLE hData) {
 extern "C" HANDLE WINAPI GetPropW(HWND hWnd, LPCWSTR lpString) {
     auto w = Peek(hWnd);
     if (!w || !lpString) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(w->mutex);
     for (const auto& p : w->props) {
         if (winsim::user32::SameProp(p.first, lpString)) return p.second;
     }
@@ -513,6 +524,7 @@ extern "C" HANDLE WINAPI GetPropW(HWND hWnd, LPCWSTR lpString) {
 extern "C" HANDLE WINAPI RemovePropW(HWND hWnd, LPCWSTR lpString) {
     auto w = Peek(hWnd);
     if (!w || !lpString) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(w->mutex);
     for (auto it = w->props.begin(); it != w->props.end(); ++it) {
         if (winsim::user32::SameProp(it->first, lpString)) {
             HANDLE data = it->second;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ extern const SystemClass kUpDownClass;  // comctl32/updown.cpp
 extern const SystemClass kListViewClass;  // comctl32/list_view.cpp
 
 struct Window {
+    // Guards what another thread may read or change while the window's own thread uses it, as Windows'
+    // window manager does: its procedure, user data, extra bytes and properties.
+    mutable std::recursive_mutex mutex;
     HWND handle = nullptr;
     std::shared_ptr<const WindowClass> cls;
     WNDPROC proc = nullptr;
