@@ -618,17 +618,17 @@ BOOL CDocLayoutPage::SendPrinterKept(int setting, const QVPrinterSettings& recor
 // can hold within them. A record that cannot be read stops the commit before anything is sent.
 //
 // A setting the printer keeps goes to the printer, with the value the record will hold, when this page's
-// user changed it, when the record is to hold another value, or when this page told the printer something
-// since its last store; not when it told it this very value while nothing of the module wrote the record
-// since and the record still holds what it held then. Another sheet's Apply that stopped may have told the
-// printer anything: a command sent twice does no harm, one missed leaves printer and record apart. It is
-// stored only once its command went through: a failed command stops the commit, so the next Apply sends it
-// again, and only it.
+// user changed it, when the record is to hold another value, or when this page sent a command for it since
+// its last store; not when that command went through with this very value while nothing of the module
+// wrote the record since and the record is as it was then. Another sheet's Apply that stopped may have
+// told the printer anything, and so may a command of this page that failed after its bytes went: a command
+// sent twice does no harm, one missed leaves printer and record apart. A setting is stored only once its
+// command went through: a failed command stops the commit, so the next Apply sends it again, and only it.
 int CDocLayoutPage::Apply() {
     if (!m_initialized || !Settings()) return 0;
-    AutoLock guard(&StoreLock());
+    PrinterUse printer(*this);  // also the DEVMODE's: a sheet that ended stores nothing
     QVPrinterSettings stored;
-    if (!ReadPrinterSettings(m_pContext->hPrinter, &stored)) return 0;
+    if (!printer.handle || !ReadPrinterSettings(printer.handle, &stored)) return 0;
     const QVPrinterSettings shown = Displayed(m_shown);
     QVPrinterSettings target = stored;
     TakeChanges(m_shown, shown, &target);
@@ -636,15 +636,17 @@ int CDocLayoutPage::Apply() {
 
     for (int setting = 0; setting < kPrinterKept; ++setting) {
         Told& told = m_told[setting];
-        bool holds = told.sent && told.atWrite == RecordWrites() && !KeptDiffers(setting, told.over, stored) &&
-                     !KeptDiffers(setting, told.value, target);
+        bool holds = told.known && told.atWrite == RecordWrites() &&
+                     std::memcmp(&told.over, &stored, sizeof stored) == 0 && !KeptDiffers(setting, told.value, target);
         bool due = told.sent || KeptDiffers(setting, m_shown, shown) || KeptDiffers(setting, stored, target);
         if (holds || !due) continue;
+        told.sent = true;
+        told.known = false;
         if (!SendPrinterKept(setting, target)) return 0;
-        told = Told{true, target, stored, RecordWrites()};
+        told = Told{true, true, target, stored, RecordWrites()};
     }
-    if (!StoreRecord(m_pContext->hPrinter, m_pContext->pOemDevMode, m_pContext->pPublicDM, &target)) return 0;
-    for (Told& told : m_told) told.sent = false;
+    if (!StoreRecord(printer.handle, m_pContext->pOemDevMode, m_pContext->pPublicDM, &target)) return 0;
+    for (Told& told : m_told) told = Told{};
     m_shown = shown;
     return 1;
 }

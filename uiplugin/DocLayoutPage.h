@@ -122,10 +122,12 @@ private:
     int32_t m_pendingPrintMethod = 0;
     // What the user had made of the page at its start or its last store: a store takes only what differs.
     QVPrinterSettings m_shown{};
-    // The settings the printer keeps, each sent by its own command: what this page told the printer of each
-    // since its last store, the record as it stood then, and the module's writes of the record by then.
+    // The settings the printer keeps, each sent by its own command: whether this page sent one of each since
+    // its last store, and, where it knows what reached the printer, that value, the record as it stood then
+    // and the module's writes of the record by then. A command that failed may have reached it all the same.
     struct Told {
         bool sent = false;
+        bool known = false;
         QVPrinterSettings value{};
         QVPrinterSettings over{};
         unsigned long atWrite = 0;

@@ -128,11 +128,10 @@ LRESULT CDocPaperSizeManagePage::InitPage(UINT, WPARAM, LPARAM, BOOL& bHandled) 
     return TRUE;  // the dialog manager sets the default focus
 }
 
-HANDLE CDocPaperSizeManagePage::Printer() const { return m_pContext ? m_pContext->hPrinter : nullptr; }
-
 // Only user forms can be deleted here, so built-in and printer forms stay out of the list.
 void CDocPaperSizeManagePage::FillFormList() {
-    HANDLE printer = Printer();
+    PrinterUse use(*this);
+    HANDLE printer = use.handle;
     DWORD needed = 0;
     DWORD returned = 0;
     EnumFormsW(printer, 1, nullptr, 0, &needed, &returned);
@@ -202,7 +201,10 @@ LRESULT CDocPaperSizeManagePage::OnFormSelected(int, LPNMHDR pnmh, BOOL& bHandle
     ItemText(Item(IDC_FORM_LIST), change->iItem, name, kItemChars);
     int size[2];
     int margins[4];
-    if (!GetFormInfo(Printer(), name, size, margins)) return 0;
+    {
+        PrinterUse printer(*this);
+        if (!GetFormInfo(printer.handle, name, size, margins)) return 0;
+    }
     SetWindowTextW(Item(IDC_FORM_NAME), name);
     ShowForm(size[0], size[1], margins[0], margins[1], margins[2], margins[3]);
     return 0;
@@ -220,7 +222,12 @@ LRESULT CDocPaperSizeManagePage::OnSave(WORD, WORD, HWND, BOOL& bHandled) {
     int right = ToTenths(VEdit(Item(IDC_FORM_RIGHT)), Item(IDC_FORM_RIGHT_SPIN));
     int top = ToTenths(VEdit(Item(IDC_FORM_TOP)), Item(IDC_FORM_TOP_SPIN));
     int bottom = ToTenths(VEdit(Item(IDC_FORM_BOTTOM)), Item(IDC_FORM_BOTTOM_SPIN));
-    if (AddUserForm(Printer(), name, width, length, left, top, right, bottom)) {
+    BOOL added;
+    {
+        PrinterUse printer(*this);
+        added = AddUserForm(printer.handle, name, width, length, left, top, right, bottom);
+    }
+    if (added) {
         HWND list = Item(IDC_FORM_LIST);
         InsertItem(list, static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)), name);
     }
@@ -235,7 +242,12 @@ LRESULT CDocPaperSizeManagePage::OnDelete(WORD, WORD, HWND, BOOL& bHandled) {
     if (selected < 0) return 0;
     WCHAR name[kItemChars] = {};
     ItemText(list, selected, name, kItemChars);
-    if (DeleteFormW(Printer(), name)) SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(selected), 0);
+    BOOL deleted;
+    {
+        PrinterUse printer(*this);
+        deleted = DeleteFormW(printer.handle, name);
+    }
+    if (deleted) SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(selected), 0);
     MarkChanged();
     return 0;
 }

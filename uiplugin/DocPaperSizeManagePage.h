@@ -55,7 +55,6 @@ private:
     LRESULT OnSpin(int editId, int upDownId, LPNMHDR pnmh);
     LRESULT OnEditKillFocus(int editId, int upDownId);
     void InitSpin(int upDownId, int editId, int maximum);
-    HANDLE Printer() const;
     HWND Item(int id) const { return GetDlgItem(m_hWnd, id); }
     void MarkChanged();
 

@@ -103,6 +103,7 @@ QVDrvUI::~QVDrvUI() {
     Forget();
     while (InterlockedCompareExchange(&m_storesUnderWay, 0, 0) != 0) Sleep(0);
     AutoLock guard(&m_lock);
+    AutoLock store(&StoreLock());  // see DestroySheet
     while (QVSheet* sheet = m_pSheets) {
         m_pSheets = sheet->next;
         sheet->End();
@@ -238,7 +239,7 @@ QVSheet* QVDrvUI::FindSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) const {
 // The device sheet's handle stays open, as the controller's context did, until the next INIT or the
 // controller goes. The host's UserData keeps naming the ended sheet: the same DESTROY again ends nothing.
 // A message of its pages under way on another thread, or the one this DESTROY is called back from, keeps
-// it until that message ends.
+// it until that message ends, and never waits for it.
 bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
     AutoLock guard(&m_lock);
     QVSheet* sheet = FindSheet(pPSUIInfo, kind);
@@ -257,6 +258,9 @@ bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
             m_keptPrinterName = sheet->printerName;
         }
     }
+    // A page's use of the printer handle or the DEVMODE under way ends first; one after finds the sheet
+    // ended. The host may free what it owns of them once this returns.
+    AutoLock store(&StoreLock());
     sheet->End();
     return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "PrinterSettings.h"
 #include "QVDrvUI.h"
 #include "SheetContext.h"
 #include "TextConvert.h"
@@ -181,12 +182,18 @@ void VPage::Unhold() {
     if (QVSheet* owner = m_pOwner) owner->Unhold();
 }
 
+VPage::PrinterUse::PrinterUse(const VPage& page)
+    : m_guard(&StoreLock()),
+      handle(page.m_pContext && !(page.m_pOwner && page.m_pOwner->Ended()) ? page.m_pContext->hPrinter : nullptr) {}
+
 // A failed step still ends what was started, so the printer is not left inside a document: one that cannot
-// be ended is aborted, and one that can be neither is ended before the next command starts.
+// be ended is aborted, and one that can be neither is done away with before the next command starts.
 BOOL VPage::SendRawCommand(const BYTE* bytes, DWORD length) {
-    if (!m_pContext || !m_pContext->hPrinter) return FALSE;
-    HANDLE printer = m_pContext->hPrinter;
-    if (m_hDocumentLeftOpen == printer && !EndDocPrinter(printer)) AbortPrinter(printer);
+    PrinterUse use(*this);
+    HANDLE printer = use.handle;
+    if (!printer) return FALSE;
+    // Aborted, so that a command that failed does not reach the printer after others; ended if it cannot be.
+    if (m_hDocumentLeftOpen == printer && !AbortPrinter(printer)) EndDocPrinter(printer);
     WCHAR docName[] = L"WriteCmd";
     WCHAR datatype[] = L"RAW";
     DOC_INFO_1W doc{docName, nullptr, datatype};

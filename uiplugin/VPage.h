@@ -64,6 +64,20 @@ public:
     // only when every spooler step succeeded and the device took every byte.
     BOOL SendRawCommand(const BYTE* bytes, DWORD length);
 
+protected:
+    // The sheet's printer handle for one use, and with it the sheet's DEVMODE: null once the sheet ended.
+    // It holds the store lock, which the sheet's DESTROY takes to end it, so nothing the host owns (the
+    // core's handle, the DEVMODE) is used once DESTROY returned.
+    class PrinterUse {
+        AutoLock m_guard;  // first: the handle is read once the sheet can no longer end meanwhile
+
+    public:
+        explicit PrinterUse(const VPage& page);
+        PrinterUse(const PrinterUse&) = delete;
+        PrinterUse& operator=(const PrinterUse&) = delete;
+        const HANDLE handle;
+    };
+
 private:
     // The handle on which a command's document could be neither ended nor aborted.
     HANDLE m_hDocumentLeftOpen = nullptr;

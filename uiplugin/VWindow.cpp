@@ -3,6 +3,17 @@
 namespace {
 // The window property that leads from a window to its object, in place of ATL's code thunk.
 constexpr wchar_t kObjectProperty[] = L"Velumor.VWindow";
+// The procedure the object replaced, kept while WindowProc may still be called without the object: for a
+// message already on its way when the object let go, or one that a procedure put in front of WindowProc
+// since passes on. It goes there, not to DefWindowProcW.
+constexpr wchar_t kSuperProperty[] = L"Velumor.VWindow.Super";
+
+// Under VWindow::Lock(): where a message goes that no object takes.
+WNDPROC Onward(HWND hWnd) {
+    if (HANDLE super = ::GetPropW(hWnd, kSuperProperty)) return reinterpret_cast<WNDPROC>(super);
+    auto current = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hWnd, GWLP_WNDPROC));
+    return current && current != VWindow::GetWindowProc() ? current : ::DefWindowProcW;
+}
 }  // namespace
 
 // The object can go before its window only by mistake; the window then gets its own procedure back rather
@@ -24,6 +35,7 @@ BOOL VWindow::SubclassWindow(HWND hWnd) {
         ::RemovePropW(hWnd, kObjectProperty);
         return FALSE;
     }
+    ::SetPropW(hWnd, kSuperProperty, reinterpret_cast<HANDLE>(previous));
     m_pfnSuperWindowProc = previous;
     m_hWnd = hWnd;
     return TRUE;
@@ -38,6 +50,7 @@ void VWindow::Release() {
     if (!m_hWnd) return;
     if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC)) == GetWindowProc()) {
         ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuperWindowProc));
+        ::RemovePropW(m_hWnd, kSuperProperty);
     }
     ::RemovePropW(m_hWnd, kObjectProperty);
     m_hWnd = nullptr;
@@ -47,25 +60,27 @@ void VWindow::Release() {
 // more messages leaves them to the procedure it replaced.
 LRESULT CALLBACK VWindow::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     VWindow* self = nullptr;
-    WNDPROC super = ::DefWindowProcW;
+    WNDPROC super;
     {
         AutoLock guard(&Lock());
         auto* found = static_cast<VWindow*>(::GetPropW(hWnd, kObjectProperty));
-        if (found) {
-            super = found->m_pfnSuperWindowProc;
-            if (found->Hold()) self = found;
-        }
+        super = found ? found->m_pfnSuperWindowProc : Onward(hWnd);
+        if (found && found->Hold()) self = found;
+        else if (found && uMsg == WM_NCDESTROY) found->Release();  // it lets go of a window on its way out
     }
-    if (!self) return ::CallWindowProcW(super, hWnd, uMsg, wParam, lParam);
     LRESULT result = 0;
-    if (!self->ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0)) {
+    if (!self || !self->ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0)) {
         result = ::CallWindowProcW(super, hWnd, uMsg, wParam, lParam);
     }
     if (uMsg == WM_NCDESTROY) {
-        self->Release();
-        self->OnFinalMessage(hWnd);
+        if (self) {
+            self->Release();
+            self->OnFinalMessage(hWnd);
+        }
+        AutoLock guard(&Lock());
+        ::RemovePropW(hWnd, kSuperProperty);
     }
-    self->Unhold();
+    if (self) self->Unhold();
     return result;
 }
 

@@ -65,8 +65,8 @@ STDMETHODIMP COemCF::QueryInterface(REFIID riid, void** ppv) {
 STDMETHODIMP_(ULONG) COemCF::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
 
 STDMETHODIMP_(ULONG) COemCF::Release() {
-    assert(0 != m_cRef);
     LONG left = InterlockedDecrement(&m_cRef);
+    assert(left >= 0);
     if (left == 0) delete this;
     return static_cast<ULONG>(left);
 }
@@ -138,8 +138,8 @@ STDMETHODIMP COemUI2::QueryInterface(REFIID riid, void** ppv) {
 STDMETHODIMP_(ULONG) COemUI2::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
 
 STDMETHODIMP_(ULONG) COemUI2::Release() {
-    assert(0 != m_cRef);
     LONG left = InterlockedDecrement(&m_cRef);
+    assert(left >= 0);
     if (left == 0) {
         delete this;
         return 0;

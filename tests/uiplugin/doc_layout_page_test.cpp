@@ -599,11 +599,11 @@ TEST_F(DocLayoutPageTest, WhatNoControlCanHoldIsNoChangeOfTheUsers) {
 }
 
 // Media type sent, print method refused: the next Apply sends the print method only, unless the printer may
-// no longer hold what was sent: the user set the media type back, another program stored another one, or
-// other sheets stored others and then the one the record held before.
+// no longer hold what was sent: the user set the media type back, another program stored the record, or
+// other sheets stored other media types and then the one the record held before.
 TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWillHold) {
-    enum Then { kNothing, kMediaSetBack, kAnotherProgramStores, kOtherSheetsStoreAndBack };
-    for (Then then : {kNothing, kMediaSetBack, kAnotherProgramStores, kOtherSheetsStoreAndBack}) {
+    enum Then { kNothing, kMediaSetBack, kAnotherProgramStores, kAnotherProgramStoresElse, kOtherSheetsStoreAndBack };
+    for (Then then : {kNothing, kMediaSetBack, kAnotherProgramStores, kAnotherProgramStoresElse, kOtherSheetsStoreAndBack}) {
         SCOPED_TRACE(then);
         Open(Busy());  // marked labels, save energy
         ASSERT_TRUE(Sheet().Select(kMediaCombo, 0));
@@ -627,6 +627,13 @@ TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWi
             StoreValue(kPrinter, other);
             sent.push_back({0x1B, 0x01, 0x00});
         }
+        if (then == kAnotherProgramStoresElse) {  // which may have told the printer its media type too
+            Bytes other = Busy();
+            PutU32(other, kSpeed, 5);
+            StoreValue(kPrinter, other);
+            PutU32(expected, kSpeed, 5);
+            sent.push_back({0x1B, 0x01, 0x00});
+        }
         if (then == kOtherSheetsStoreAndBack) {
             for (int media : {1, 2}) {
                 auto copy = std::make_unique<DevModeBuffer>(*devMode);
@@ -648,8 +655,8 @@ TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWi
 
 // A command job fails at any of its steps, at the first, second or third command of an Apply, once or
 // together with the EndDocPrinter that ends the job, or with that and the AbortPrinter after it: the Apply
-// stores nothing, no document stays open on the handle, and the next Apply sends the failed command and
-// those after it, and stores.
+// stores nothing, no document stays open on the handle past the next job's start, and the next Apply sends
+// the failed command and those after it, and stores.
 TEST_F(DocLayoutPageTest, EveryFailedStepOfACommandJobIsSentAgainByTheNextApply) {
     const std::vector<Bytes> all{{0x1B, 0x01, 0x03}, {0x1B, 0x05, 0x00}, {0x1B, 0x04, 0x4D}};
     const std::vector<std::vector<const char*>> failures{
@@ -684,7 +691,8 @@ TEST_F(DocLayoutPageTest, EveryFailedStepOfACommandJobIsSentAgainByTheNextApply)
             const bool leftOpen = failing.size() > 1 && std::string(failing.back()) == "AbortPrinter";
             EXPECT_EQ(openDocuments(), leftOpen ? 1 : 0);
 
-            const size_t before = Commands().size();
+            // A job left open is aborted before the next one starts: it never reaches the printer late.
+            const size_t before = Commands().size() - (leftOpen ? 1 : 0);
             Sheet().PressOK();
             std::vector<Bytes> next = Commands();
             next.erase(next.begin(), next.begin() + static_cast<long>(before));
@@ -768,30 +776,55 @@ TEST_F(DocLayoutPageTest, AMergesWriteOnAnotherThreadNeverUndoesThePagesStore) {
     }
 }
 
-// The host ends the sheet on another thread while the user applies: the Apply ends before the sheet goes,
-// or finds the dialog unhooked and applies nothing. Either way the record is whole, and nothing is used
-// after it went.
+// The host ends the sheet on another thread while the user applies, on the sheet's own handle or on the
+// core's (its own could not be opened): the Apply ends before DESTROY returns, or stores and sends nothing.
+// Once DESTROY returned, the host may free its DEVMODE and close its handle: neither is used again, nor is
+// the record written.
 TEST_F(DocLayoutPageTest, ADestroyOnAnotherThreadNeverEndsTheSheetUnderAnApply) {
-    for (int round = 0; round < 20; ++round) {
-        Open(Busy());
-        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
-        PROPSHEETUI_INFO info = sheet->Info();
-        info.Reason = PROPSHEETUI_REASON_DESTROY;
-        std::thread destroy([&] { plugin->DocumentPropertySheets(&info, 0); });
-        Sheet().PressApply();
-        destroy.join();
-        Bytes applied = Busy();
-        PutU32(applied, kSpeed, 7);
-        Bytes now = Stored();
-        EXPECT_TRUE(now == Busy() || now == applied) << "round " << round;
-        EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
-        sheet.reset();
+    for (bool coresHandle : {false, true}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(coresHandle ? "the core's handle" : "its own handle") + ", round " +
+                         std::to_string(round));
+            StoreValue(kPrinter, Busy());
+            ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+            if (coresHandle) winsim::control::InjectFault("OpenPrinterW", ERROR_ACCESS_DENIED, 1);
+            ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
+            ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+            ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 0));
+            PROPSHEETUI_INFO info = sheet->Info();
+            info.Reason = PROPSHEETUI_REASON_DESTROY;
+            Bytes storedThen;
+            Bytes devModeThen;
+            std::unique_ptr<CallCounter> reads, jobs;
+            std::thread destroy([&] {
+                plugin->DocumentPropertySheets(&info, 0);
+                storedThen = Stored();
+                devModeThen = Body(*devMode);
+                reads = std::make_unique<CallCounter>("GetPrinterDataW");
+                jobs = std::make_unique<CallCounter>("StartDocPrinterW");
+            });
+            Sheet().PressApply();
+            destroy.join();
+            EXPECT_EQ(reads->Calls(), 0);
+            EXPECT_EQ(jobs->Calls(), 0);
+            EXPECT_EQ(Stored(), storedThen);
+            EXPECT_EQ(Body(*devMode), devModeThen);
+            Bytes applied = Busy();
+            PutU32(applied, kSpeed, 7);
+            PutU32(applied, kPrintMethod, 0);
+            EXPECT_TRUE(storedThen == Busy() || storedThen == applied);
+            EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
+            sheet.reset();
+            ForgetJobs();
+            ForgetFaults();
+        }
     }
 }
 
 // The host ends the sheet on another thread while the user clicks, picks and types: a message under way
 // when the sheet ends finishes before its page goes, and the page handles none after it, so the Apply that
-// follows stores nothing.
+// follows stores nothing. No message is lost meanwhile: each click of the mirror box marks the sheet
+// changed once, from the page or, once it went, from the dialog procedure.
 TEST_F(DocLayoutPageTest, ADestroyOnAnotherThreadNeverFreesThePageUnderTheUsersClicks) {
     for (int round = 0; round < 100; ++round) {
         Open(Busy());
@@ -803,7 +836,9 @@ TEST_F(DocLayoutPageTest, ADestroyOnAnotherThreadNeverFreesThePageUnderTheUsersC
             ended = true;
         });
         for (int i = 0; !ended || i < 3; ++i) {
+            size_t signals = Signals();
             Sheet().Click(kMirrorBox);
+            EXPECT_EQ(Signals(), signals + 1) << "round " << round;
             Sheet().Select(kSpeedCombo, i % 8);
             Sheet().Select(kPrintMethodCombo, i % 2);
             Sheet().Type(kOffsetXEdit, i % 2 ? L"1.5" : L"2.5");
@@ -1226,6 +1261,37 @@ TEST_F(SheetsSideBySideTest, TwoDocumentSheetsOnOneObjectEachStoreTheirOwnChoice
         EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
         sheet.reset();
         second.reset();
+        ForgetJobs();
+    }
+}
+
+// A command counted as failed may still have reached the printer: its page could not be ended, or its
+// document could be neither ended nor aborted (and an auto tune then starts the next job). Once the user
+// picks the stored value again, OK tells the printer so.
+TEST_F(DocLayoutPageTest, ACommandThatFailedAfterItsBytesWentIsToldAgain) {
+    for (bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen ? "the document left open" : "the page not ended");
+        Open();
+        ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 1));
+        if (leftOpen) {
+            winsim::control::InjectFault("EndDocPrinter", ERROR_ACCESS_DENIED, 1);
+            winsim::control::InjectFault("AbortPrinter", ERROR_ACCESS_DENIED, 1);
+        } else {
+            winsim::control::InjectFault("EndPagePrinter", ERROR_ACCESS_DENIED, 1);
+        }
+        Sheet().PressApply();
+        ASSERT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x05, 0x00}}));
+        ASSERT_EQ(Stored(), Model46Defaults());
+        std::vector<Bytes> sent{{0x1B, 0x05, 0x00}, {0x1B, 0x05, 0x01}};
+        if (leftOpen) {
+            ASSERT_TRUE(Sheet().Click(kAutoTune));
+            sent = {{0x1B, 0x1B}, {0x1B, 0x05, 0x01}};
+        }
+        ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 0));
+        Sheet().PressOK();
+        EXPECT_EQ(Commands(), sent);
+        EXPECT_EQ(Stored(), Model46Defaults());
+        sheet.reset();
         ForgetJobs();
     }
 }

@@ -226,7 +226,7 @@ TEST_F(PluginObjectTest, ReleasingMoreThanHeldAborts) {
             helper.Release();
             doomed->Release();
         },
-        "intrface\\.cpp:[0-9]+: .*Release.*Assertion `0 != m_cRef' failed");
+        "intrface\\.cpp:[0-9]+: .*Release.*Assertion `left >= 0' failed");
     doomed->Release();
 }
 
