@@ -102,6 +102,7 @@ BOOL AddUserForm(HANDLE hPrinter, LPCWSTR name, int width, int length, int left,
 }
 
 BOOL GetFormInfo(HANDLE hPrinter, LPCWSTR name, int size[2], int margins[4]) {
+    if (!hPrinter) return FALSE;
     LPWSTR formName = const_cast<LPWSTR>(name);
     DWORD needed = 0;
     GetFormW(hPrinter, formName, 1, nullptr, 0, &needed);
@@ -132,6 +133,7 @@ LRESULT CDocPaperSizeManagePage::InitPage(UINT, WPARAM, LPARAM, BOOL& bHandled) 
 void CDocPaperSizeManagePage::FillFormList() {
     PrinterUse use(*this);
     HANDLE printer = use.handle;
+    if (!printer) return;
     DWORD needed = 0;
     DWORD returned = 0;
     EnumFormsW(printer, 1, nullptr, 0, &needed, &returned);
@@ -245,7 +247,7 @@ LRESULT CDocPaperSizeManagePage::OnDelete(WORD, WORD, HWND, BOOL& bHandled) {
     BOOL deleted;
     {
         PrinterUse printer(*this);
-        deleted = DeleteFormW(printer.handle, name);
+        deleted = printer.handle && DeleteFormW(printer.handle, name);
     }
     if (deleted) SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(selected), 0);
     MarkChanged();

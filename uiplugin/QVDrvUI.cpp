@@ -33,6 +33,12 @@ void EndPage(Page*& page, const QVSheet* sheet) {
 
 }  // namespace
 
+namespace {
+LONG gSheets = 0;
+}  // namespace
+
+QVSheet::QVSheet(SheetKind kind) : kind(kind) { InterlockedIncrement(&gSheets); }
+
 // Nothing holds it any more, so no message is under way in its pages: they and their dialogs let go of each
 // other under the window lock, which a message takes to find them.
 QVSheet::~QVSheet() {
@@ -43,6 +49,7 @@ QVSheet::~QVSheet() {
         EndPage(aboutPage, this);
     }
     if (ownsPrinter) ClosePrinter(context.hPrinter);
+    InterlockedDecrement(&gSheets);
 }
 
 bool QVSheet::Hold() {
@@ -67,6 +74,7 @@ void QVSheet::End() {
         if (m_ended) return;
         m_ended = true;
     }
+    if (layoutPage) layoutPage->EndDocumentLeftOpen();
     Unhold();
 }
 
@@ -297,7 +305,10 @@ LONG gPageDialogs = 0;
 constexpr wchar_t kCountedProperty[] = L"Velumor.PageDialog";
 }  // namespace
 
-LONG PageDialogsAlive() { return gPageDialogs; }
+bool PagesInUse() {
+    return InterlockedCompareExchange(&gPageDialogs, 0, 0) != 0 || InterlockedCompareExchange(&gSheets, 0, 0) != 0 ||
+           VWindow::CallsUnderWay() != 0;
+}
 
 // The page takes over its dialog at WM_INITDIALOG, so its own message map sees every later message
 // first; what it leaves comes here through the dialog manager.

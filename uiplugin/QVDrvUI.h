@@ -29,7 +29,7 @@ enum SheetKind { kDocumentSheet = 1, kDeviceSheet = 2 };
 // nothing more.
 class QVSheet {
 public:
-    explicit QVSheet(SheetKind kind = kDocumentSheet) : kind(kind) {}
+    explicit QVSheet(SheetKind kind = kDocumentSheet);
     // Deletes its pages and closes the printer handle it opened.
     virtual ~QVSheet();
     QVSheet(const QVSheet&) = delete;
@@ -39,7 +39,8 @@ public:
     bool Hold();
     // The last hold let go deletes it.
     void Unhold();
-    // Its DESTROY, or its controller's end: lets go of the controller's hold.
+    // Its DESTROY, or its controller's end, under the store lock: lets go of the controller's hold, and of a
+    // command's document its page left open on the handle, which may be the host's.
     void End();
     bool Ended() const;
     // The sheet a page dialog's DWLP_USER names, held; null when it names none, or one that ended.
@@ -122,9 +123,9 @@ HRESULT SetNullOptItemCallback(POEMCUIPPARAM pOemCUIPParam);
 
 // The dialog procedure of every plug-in page.
 INT_PTR CALLBACK PageDlgProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-// How many dialogs still run on PageDlgProc: the module must stay loaded while any does, whatever became
-// of the objects.
-LONG PageDialogsAlive();
+// Whether a dialog still runs on PageDlgProc, a sheet still exists or a page message is under way: the
+// module must stay loaded while one does, whatever became of the objects.
+bool PagesInUse();
 
 // The calling thread's UI language and locale: English on an English system, Chinese otherwise. Nothing
 // calls it in this build: pages and strings come in the language the resource loader picks.

@@ -182,6 +182,13 @@ void VPage::Unhold() {
     if (QVSheet* owner = m_pOwner) owner->Unhold();
 }
 
+// Aborted, so that a command that failed does not reach the printer after others; ended if it cannot be.
+void VPage::EndDocumentLeftOpen() {
+    if (m_hDocumentLeftOpen && (AbortPrinter(m_hDocumentLeftOpen) || EndDocPrinter(m_hDocumentLeftOpen))) {
+        m_hDocumentLeftOpen = nullptr;
+    }
+}
+
 VPage::PrinterUse::PrinterUse(const VPage& page)
     : m_guard(&StoreLock()),
       handle(page.m_pContext && !(page.m_pOwner && page.m_pOwner->Ended()) ? page.m_pContext->hPrinter : nullptr) {}
@@ -192,8 +199,7 @@ BOOL VPage::SendRawCommand(const BYTE* bytes, DWORD length) {
     PrinterUse use(*this);
     HANDLE printer = use.handle;
     if (!printer) return FALSE;
-    // Aborted, so that a command that failed does not reach the printer after others; ended if it cannot be.
-    if (m_hDocumentLeftOpen == printer && !AbortPrinter(printer)) EndDocPrinter(printer);
+    EndDocumentLeftOpen();
     WCHAR docName[] = L"WriteCmd";
     WCHAR datatype[] = L"RAW";
     DOC_INFO_1W doc{docName, nullptr, datatype};

@@ -63,6 +63,8 @@ public:
     // One printer command as the whole data of a RAW job "WriteCmd" on the sheet's printer handle; TRUE
     // only when every spooler step succeeded and the device took every byte.
     BOOL SendRawCommand(const BYTE* bytes, DWORD length);
+    // Does away with a command's document that could be neither ended nor aborted; under the store lock.
+    void EndDocumentLeftOpen();
 
 protected:
     // The sheet's printer handle for one use, and with it the sheet's DEVMODE: null once the sheet ended.

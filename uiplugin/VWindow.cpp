@@ -8,6 +8,16 @@ constexpr wchar_t kObjectProperty[] = L"Velumor.VWindow";
 // since passes on. It goes there, not to DefWindowProcW.
 constexpr wchar_t kSuperProperty[] = L"Velumor.VWindow.Super";
 
+LONG gCalls = 0;
+
+class CountedCall {
+public:
+    CountedCall() { InterlockedIncrement(&gCalls); }
+    ~CountedCall() { InterlockedDecrement(&gCalls); }
+    CountedCall(const CountedCall&) = delete;
+    CountedCall& operator=(const CountedCall&) = delete;
+};
+
 // Under VWindow::Lock(): where a message goes that no object takes.
 WNDPROC Onward(HWND hWnd) {
     if (HANDLE super = ::GetPropW(hWnd, kSuperProperty)) return reinterpret_cast<WNDPROC>(super);
@@ -19,6 +29,8 @@ WNDPROC Onward(HWND hWnd) {
 // The object can go before its window only by mistake; the window then gets its own procedure back rather
 // than one that leads to a deleted object.
 VWindow::~VWindow() { Release(); }
+
+LONG VWindow::CallsUnderWay() { return InterlockedCompareExchange(&gCalls, 0, 0); }
 
 QVLock& VWindow::Lock() {
     static QVLock lock;
@@ -59,6 +71,7 @@ void VWindow::Release() {
 // The object is held for the whole message, which may go on after another thread ended it; one that takes no
 // more messages leaves them to the procedure it replaced.
 LRESULT CALLBACK VWindow::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    CountedCall counted;
     VWindow* self = nullptr;
     WNDPROC super;
     {

@@ -29,6 +29,8 @@ public:
     // The lock under which a window leads to its object and the object is held, and under which an object
     // takes over or lets go of its window: a message never reaches an object another thread deletes.
     static QVLock& Lock();
+    // How many calls of WindowProc are under way: the module must stay loaded until they return.
+    static LONG CallsUnderWay();
 
     // Puts this object's window procedure in place of the window's; FALSE, with nothing changed, when
     // that cannot be done.

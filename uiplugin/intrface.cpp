@@ -48,7 +48,9 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
 // A live factory does not hold the DLL: the host holds it through LockServer if it wants to. A page dialog
 // still up does, even after its object went: its dialog procedure is here.
 STDAPI DllCanUnloadNow(void) {
-    return glLiveObjects == 0 && glServerLocks == 0 && PageDialogsAlive() == 0 ? S_OK : S_FALSE;
+    bool idle = InterlockedCompareExchange(&glLiveObjects, 0, 0) == 0 &&
+                InterlockedCompareExchange(&glServerLocks, 0, 0) == 0 && !PagesInUse();
+    return idle ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP COemCF::QueryInterface(REFIID riid, void** ppv) {

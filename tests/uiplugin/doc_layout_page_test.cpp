@@ -70,6 +70,14 @@ protected:
     void PressEnter() {
         SendMessageW(Sheet().Window(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(Sheet().Button(IDOK)));
     }
+    // Jobs started and neither ended nor aborted.
+    static int OpenDocuments() {
+        int open = 0;
+        Json machine = winsim::control::Read();
+        if (!machine.at("spooler").has_field("jobs")) return open;
+        for (const Json& job : machine.at("spooler").at("jobs").as_array()) open += job.at("complete").as_bool() ? 0 : 1;
+        return open;
+    }
     static Bytes Stored() {
         Bytes data;
         EXPECT_TRUE(StoredValue(kPrinter, &data));
@@ -664,13 +672,6 @@ TEST_F(DocLayoutPageTest, EveryFailedStepOfACommandJobIsSentAgainByTheNextApply)
         {"StartPagePrinter", "EndDocPrinter"}, {"WritePrinter", "EndDocPrinter"}, {"EndPagePrinter", "EndDocPrinter"},
         {"EndDocPrinter", "AbortPrinter"},
     };
-    auto openDocuments = [] {
-        int open = 0;
-        Json machine = winsim::control::Read();
-        if (!machine.at("spooler").has_field("jobs")) return open;
-        for (const Json& job : machine.at("spooler").at("jobs").as_array()) open += job.at("complete").as_bool() ? 0 : 1;
-        return open;
-    };
     for (size_t command = 0; command < all.size(); ++command) {
         for (const auto& failing : failures) {
             SCOPED_TRACE(std::string("command ") + std::to_string(command) + ", failing " + failing.front() +
@@ -689,7 +690,7 @@ TEST_F(DocLayoutPageTest, EveryFailedStepOfACommandJobIsSentAgainByTheNextApply)
             for (const char* function : failing) EXPECT_EQ(PendingFaults(function), 0) << function;
             EXPECT_EQ(Stored(), Model46Defaults()) << "the failed Apply stored nothing";
             const bool leftOpen = failing.size() > 1 && std::string(failing.back()) == "AbortPrinter";
-            EXPECT_EQ(openDocuments(), leftOpen ? 1 : 0);
+            EXPECT_EQ(OpenDocuments(), leftOpen ? 1 : 0);
 
             // A job left open is aborted before the next one starts: it never reaches the printer late.
             const size_t before = Commands().size() - (leftOpen ? 1 : 0);
@@ -697,7 +698,7 @@ TEST_F(DocLayoutPageTest, EveryFailedStepOfACommandJobIsSentAgainByTheNextApply)
             std::vector<Bytes> next = Commands();
             next.erase(next.begin(), next.begin() + static_cast<long>(before));
             EXPECT_EQ(next, std::vector<Bytes>(all.begin() + static_cast<long>(command), all.end()));
-            EXPECT_EQ(openDocuments(), 0);
+            EXPECT_EQ(OpenDocuments(), 0);
             Bytes expected = Model46Defaults();
             PutU32(expected, kMediaType, 2);
             PutU32(expected, kPrintMethod, 1);
@@ -1267,29 +1268,41 @@ TEST_F(SheetsSideBySideTest, TwoDocumentSheetsOnOneObjectEachStoreTheirOwnChoice
 
 // A command counted as failed may still have reached the printer: its page could not be ended, or its
 // document could be neither ended nor aborted (and an auto tune then starts the next job). Once the user
-// picks the stored value again, OK tells the printer so.
+// picks the stored value again, OK tells the printer so. A document left open is aborted before the next
+// job, or by the sheet's DESTROY, whose handle may be the core's: it never reaches the printer late.
 TEST_F(DocLayoutPageTest, ACommandThatFailedAfterItsBytesWentIsToldAgain) {
-    for (bool leftOpen : {false, true}) {
-        SCOPED_TRACE(leftOpen ? "the document left open" : "the page not ended");
-        Open();
+    enum Case { kPageNotEnded, kLeftOpenThenTune, kLeftOpenThenCancel };
+    for (Case c : {kPageNotEnded, kLeftOpenThenTune, kLeftOpenThenCancel}) {
+        SCOPED_TRACE(c);
+        StoreValue(kPrinter, Model46Defaults());
+        ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+        if (c == kLeftOpenThenCancel) winsim::control::InjectFault("OpenPrinterW", ERROR_ACCESS_DENIED, 1);
+        ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
         ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 1));
-        if (leftOpen) {
+        if (c == kPageNotEnded) {
+            winsim::control::InjectFault("EndPagePrinter", ERROR_ACCESS_DENIED, 1);
+        } else {
             winsim::control::InjectFault("EndDocPrinter", ERROR_ACCESS_DENIED, 1);
             winsim::control::InjectFault("AbortPrinter", ERROR_ACCESS_DENIED, 1);
-        } else {
-            winsim::control::InjectFault("EndPagePrinter", ERROR_ACCESS_DENIED, 1);
         }
         Sheet().PressApply();
         ASSERT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x05, 0x00}}));
         ASSERT_EQ(Stored(), Model46Defaults());
-        std::vector<Bytes> sent{{0x1B, 0x05, 0x00}, {0x1B, 0x05, 0x01}};
-        if (leftOpen) {
-            ASSERT_TRUE(Sheet().Click(kAutoTune));
-            sent = {{0x1B, 0x1B}, {0x1B, 0x05, 0x01}};
+        ASSERT_EQ(OpenDocuments(), c == kPageNotEnded ? 0 : 1);
+        if (c == kLeftOpenThenCancel) {
+            Sheet().PressCancel();
+            EXPECT_TRUE(Commands().empty());
+            EXPECT_EQ(OpenDocuments(), 0);
+        } else {
+            std::vector<Bytes> sent{{0x1B, 0x05, 0x00}, {0x1B, 0x05, 0x01}};
+            if (c == kLeftOpenThenTune) {
+                ASSERT_TRUE(Sheet().Click(kAutoTune));
+                sent = {{0x1B, 0x1B}, {0x1B, 0x05, 0x01}};
+            }
+            ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 0));
+            Sheet().PressOK();
+            EXPECT_EQ(Commands(), sent);
         }
-        ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 0));
-        Sheet().PressOK();
-        EXPECT_EQ(Commands(), sent);
         EXPECT_EQ(Stored(), Model46Defaults());
         sheet.reset();
         ForgetJobs();

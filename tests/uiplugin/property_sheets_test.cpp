@@ -5,7 +5,9 @@
 // page-add function) and the property sheet notifications (PSN_APPLY to every page that was created).
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include <common_ui_host.h>
 
@@ -282,6 +284,50 @@ TEST_F(PropertySheetsTest, AnOpenSheetKeepsTheObjectWhateverOrderTheHostReleases
         StoreValue(kPrinter, Model46Defaults());
         EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
     }
+}
+
+// The sheet's owner, whose answer to PSM_CHANGED is to close the sheet, send DESTROY and let the object go,
+// then ask whether the DLL may be unloaded.
+WNDPROC gSheetProc = nullptr;
+std::function<void()> gOnChanged;
+LRESULT CALLBACK ClosingSheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT answer = CallWindowProcW(gSheetProc, hwnd, message, wParam, lParam);
+    if (message == PSM_CHANGED && gOnChanged) std::exchange(gOnChanged, nullptr)();
+    return answer;
+}
+
+// A host ends the sheet and lets the object go from within a page's own message: the DLL stays loaded, and
+// the sheet's handle open, until that message is done; then neither is held.
+TEST_F(PropertySheetsTest, AHostEndingTheSheetFromAPagesMessageKeepsTheDllUntilTheMessageEnds) {
+    StoreValue(kPrinter, Model46Defaults());
+    plugin->Release();  // the DLL then counts this test's objects alone
+    plugin = nullptr;
+    IPrintOemUI2* object = NewPlugin();
+    ASSERT_NE(object, nullptr);
+    std::unique_ptr<DevModeBuffer> devMode;
+    ASSERT_EQ(host->NewDevMode(object, printer, 760, 1300, &devMode), S_OK);
+    CompstuiHost document(object, SheetKind::Document, host->Module(), printer, L"Brisora-40", devMode.get());
+    ASSERT_EQ(document.Open(), S_OK);
+    HWND window = document.Sheet().Window();
+    gSheetProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ClosingSheetProc)));
+    HRESULT meanwhile = S_OK;
+    size_t handlesMeanwhile = 0;
+    gOnChanged = [&] {
+        EXPECT_EQ(document.Destroy(), S_OK);
+        EXPECT_EQ(object->Release(), 0u);
+        meanwhile = host->CanUnloadNow();
+        handlesMeanwhile = OpenHandles(PRINTER_ACCESS_ADMINISTER);
+    };
+    ASSERT_TRUE(document.Sheet().Click(1012));  // Mirror: the page marks the sheet changed
+    EXPECT_EQ(gOnChanged, nullptr) << "the sheet was marked changed";
+    EXPECT_EQ(meanwhile, S_FALSE);
+    EXPECT_EQ(handlesMeanwhile, 1u);
+    EXPECT_EQ(host->CanUnloadNow(), S_OK);
+    EXPECT_EQ(OpenHandles(PRINTER_ACCESS_ADMINISTER), 0u);
+    Bytes stored;
+    ASSERT_TRUE(StoredValue(kPrinter, &stored));
+    EXPECT_EQ(stored, Model46Defaults());
 }
 
 // INIT and DESTROY of one sheet find each other through the PROPSHEETUI_INFO's UserData, as the common
