@@ -171,6 +171,19 @@ int CDocLayoutPage::Selection(int comboId) const {
 LRESULT CDocLayoutPage::InitPage(UINT, WPARAM, LPARAM, BOOL&) {
     CenterWindow(GetParent(m_hWnd));
     if (!Settings()) return TRUE;
+    if (m_initialized) {
+        // A dialog made again shows what the user had made of the page: the choices that wait for Apply, and
+        // the edits as they stood at its start or last store, since those typed since went with the old one.
+        QVPrinterSettings* s = Settings();
+        s->mediaType = m_pendingMediaType;
+        s->gapCutType = m_pendingGapCutType;
+        s->printMethod = m_pendingPrintMethod;
+        s->offsetX = m_shown.offsetX;
+        s->offsetY = m_shown.offsetY;
+        s->headReserve = m_shown.headReserve;
+        s->tailReserve = m_shown.tailReserve;
+        s->paperLocationOffset = m_shown.paperLocationOffset;
+    }
     InitOffsets();
     InitRotation();
     InitEffect();
@@ -186,7 +199,7 @@ LRESULT CDocLayoutPage::InitPage(UINT, WPARAM, LPARAM, BOOL&) {
     InitAlignMode();
     InitPaperCut();
     InitPaperLocation();
-    m_shown = Displayed(*Settings());
+    if (!m_initialized) m_shown = Displayed(*Settings());
     m_initialized = 1;
     return TRUE;  // the dialog manager sets the default focus
 }
@@ -593,6 +606,10 @@ QVPrinterSettings CDocLayoutPage::Displayed(const QVPrinterSettings& before) con
 
 namespace {
 
+// Commands sent for each setting the printer keeps by any page of the module, under StoreLock: another
+// sheet's Apply that stopped may have told the printer something the record does not show.
+unsigned long gKeptSent[3] = {};
+
 // The settings the printer keeps, in the order their commands go: media type with its gap cut type, print
 // method, paper location offset.
 bool KeptDiffers(int setting, const QVPrinterSettings& a, const QVPrinterSettings& b) {
@@ -620,7 +637,7 @@ BOOL CDocLayoutPage::SendPrinterKept(int setting, const QVPrinterSettings& recor
 // A setting the printer keeps goes to the printer, with the value the record will hold, when this page's
 // user changed it, when the record is to hold another value, or when this page sent a command for it since
 // its last store; not when its last command for it went through with this very value while nothing of the
-// module wrote the record since and the record is as it was then. Another sheet's Apply that stopped may have
+// module wrote the record or sent a command for the setting since and the record is as it was then. Another sheet's Apply that stopped may have
 // told the printer anything, and so may a command of this page that failed after its bytes went: a command
 // sent twice does no harm, one missed leaves printer and record apart. A setting is stored only once its
 // command went through: a failed command stops the commit, so the next Apply sends it again, and only it.
@@ -636,14 +653,15 @@ int CDocLayoutPage::Apply() {
 
     for (int setting = 0; setting < kPrinterKept; ++setting) {
         Told& told = m_told[setting];
-        bool holds = told.known && told.atWrite == RecordWrites() &&
+        bool holds = told.known && told.atWrite == RecordWrites() && told.atSent == gKeptSent[setting] &&
                      std::memcmp(&told.over, &stored, sizeof stored) == 0 && !KeptDiffers(setting, told.value, target);
         bool due = told.sent || KeptDiffers(setting, m_shown, shown) || KeptDiffers(setting, stored, target);
         if (holds || !due) continue;
         told.sent = true;
         told.known = false;
+        ++gKeptSent[setting];
         if (!SendPrinterKept(setting, target)) return 0;
-        told = Told{true, true, target, stored, RecordWrites()};
+        told = Told{true, true, target, stored, RecordWrites(), gKeptSent[setting]};
     }
     if (!StoreRecord(printer.handle, m_pContext->pOemDevMode, m_pContext->pPublicDM, &target)) return 0;
     for (Told& told : m_told) told = Told{};

@@ -123,14 +123,16 @@ private:
     // What the user had made of the page at its start or its last store: a store takes only what differs.
     QVPrinterSettings m_shown{};
     // The settings the printer keeps, each sent by its own command: whether this page sent one of each since
-    // its last store, and, where it knows what reached the printer, that value, the record as it stood then
-    // and the module's writes of the record by then. A command that failed may have reached it all the same.
+    // its last store, and, where it knows what reached the printer, that value, the record as it stood then,
+    // and the module's writes of the record and commands for the setting by then. A command that failed may
+    // have reached it all the same.
     struct Told {
         bool sent = false;
         bool known = false;
         QVPrinterSettings value{};
         QVPrinterSettings over{};
         unsigned long atWrite = 0;
+        unsigned long atSent = 0;
     };
     static constexpr int kPrinterKept = 3;
     Told m_told[kPrinterKept];

@@ -661,6 +661,35 @@ TEST_F(DocLayoutPageTest, AfterAnApplyThatStoppedThePrinterIsToldWhatTheRecordWi
     }
 }
 
+// The host closes the sheet's windows and shows the page again before OK: the new dialog shows what the
+// user made of the page (a choice waiting for Apply, a check box, what an Apply stored), and OK stores it.
+TEST_F(DocLayoutPageTest, APageShownInANewDialogKeepsWhatTheUserMadeOfIt) {
+    for (bool appliedFirst : {false, true}) {
+        SCOPED_TRACE(appliedFirst ? "applied before" : "nothing applied");
+        Open();
+        ASSERT_TRUE(Sheet().Click(kMirrorBox));
+        ASSERT_TRUE(Sheet().Select(kMediaCombo, 2));
+        ASSERT_TRUE(Sheet().Type(kOffsetXEdit, L"2.5"));
+        if (appliedFirst) Sheet().PressApply();
+        Sheet().Close();
+        ASSERT_TRUE(Sheet().Show(0));
+        EXPECT_TRUE(Checked(kMirrorBox));
+        EXPECT_EQ(Text(Item(kMediaCombo)), L"Label With Marks");
+        EXPECT_EQ(Text(Item(kOffsetXEdit)), appliedFirst ? L"2.5" : L"0.0") << "typed without Apply, it went";
+        ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
+        Sheet().PressOK();
+        Bytes expected = Model46Defaults();
+        PutU32(expected, kMirror, 1);
+        PutU32(expected, kMediaType, 2);
+        PutU32(expected, kSpeed, 7);
+        if (appliedFirst) PutU32(expected, kOffsetX, FloatBits(2.5f));
+        EXPECT_EQ(Stored(), expected);
+        EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x01, 0x03}}));
+        sheet.reset();
+        ForgetJobs();
+    }
+}
+
 // A command job fails at any of its steps, at the first, second or third command of an Apply, once or
 // together with the EndDocPrinter that ends the job, or with that and the AbortPrinter after it: the Apply
 // stores nothing, no document stays open on the handle past the next job's start, and the next Apply sends
@@ -1339,6 +1368,29 @@ TEST_F(SheetsSideBySideTest, AStoppedApplyOfAnotherSheetHoldsBackNoCommand) {
     Sheet().PressOK();
     EXPECT_EQ(GetU32(Stored().data(), kPrintMethod), 1u);
     EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x05, 0x01}, {0x1B, 0x05, 0x00}, {0x1B, 0x05, 0x01}, {0x1B, 0x05, 0x00}}));
+}
+
+// Both sheets' Applies stop after their media type commands: the printer holds what the second sent, so the
+// first's OK sends its own again, though nothing wrote the record since it sent it.
+TEST_F(SheetsSideBySideTest, AnotherSheetsCommandSinceIsNeverTakenForOnesOwn) {
+    Open();
+    auto copy = std::make_unique<DevModeBuffer>(*devMode);
+    std::unique_ptr<CompstuiHost> second = Another(SheetKind::Document, copy.get());
+    ASSERT_EQ(second->Open(0), S_OK);
+    ASSERT_TRUE(Sheet().Select(kMediaCombo, 2));
+    ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 1));
+    winsim::control::InjectFault("StartDocPrinterW", ERROR_ACCESS_DENIED, 1, 1);
+    Sheet().PressApply();
+    ASSERT_TRUE(second->Sheet().Select(kMediaCombo, 1));
+    ASSERT_TRUE(second->Sheet().Select(kPrintMethodCombo, 1));
+    winsim::control::InjectFault("StartDocPrinterW", ERROR_ACCESS_DENIED, 1, 1);
+    second->Sheet().PressApply();
+    ASSERT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x01, 0x03}, {0x1B, 0x01, 0x01}}));
+    ASSERT_EQ(Stored(), Model46Defaults());
+
+    Sheet().PressOK();
+    EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x01, 0x03}, {0x1B, 0x01, 0x01}, {0x1B, 0x01, 0x03}, {0x1B, 0x05, 0x00}}));
+    EXPECT_EQ(GetU32(Stored().data(), kMediaType), 2u);
 }
 
 // ---------------------------------------------------------------------------------------------------
