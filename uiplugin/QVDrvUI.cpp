@@ -74,7 +74,7 @@ void QVSheet::End() {
         if (m_ended) return;
         m_ended = true;
     }
-    if (layoutPage) layoutPage->EndDocumentLeftOpen();
+    if (context.hPrinter) VPage::EndDocumentLeftOpen(context.hPrinter);
     Unhold();
 }
 

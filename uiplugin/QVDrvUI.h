@@ -40,7 +40,7 @@ public:
     // The last hold let go deletes it.
     void Unhold();
     // Its DESTROY, or its controller's end, under the store lock: lets go of the controller's hold, and of a
-    // command's document its page left open on the handle, which may be the host's.
+    // command's document left open on its handle, which may be the host's.
     void End();
     bool Ended() const;
     // The sheet a page dialog's DWLP_USER names, held; null when it names none, or one that ended.

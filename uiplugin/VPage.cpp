@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "PrinterSettings.h"
 #include "QVDrvUI.h"
@@ -182,11 +184,27 @@ void VPage::Unhold() {
     if (QVSheet* owner = m_pOwner) owner->Unhold();
 }
 
+namespace {
+
+// Handles on which a command's document could be neither ended nor aborted, under StoreLock: kept for the
+// module, not the page, since sheets that could not open their own handle share the core's.
+std::vector<HANDLE>& LeftOpen() {
+    static std::vector<HANDLE> handles;
+    return handles;
+}
+
+void ForgetLeftOpen(HANDLE printer) {
+    auto& open = LeftOpen();
+    open.erase(std::remove(open.begin(), open.end(), printer), open.end());
+}
+
+}  // namespace
+
 // Aborted, so that a command that failed does not reach the printer after others; ended if it cannot be.
-void VPage::EndDocumentLeftOpen() {
-    if (m_hDocumentLeftOpen && (AbortPrinter(m_hDocumentLeftOpen) || EndDocPrinter(m_hDocumentLeftOpen))) {
-        m_hDocumentLeftOpen = nullptr;
-    }
+void VPage::EndDocumentLeftOpen(HANDLE printer) {
+    const auto& open = LeftOpen();
+    if (std::find(open.begin(), open.end(), printer) == open.end()) return;
+    if (AbortPrinter(printer) || EndDocPrinter(printer)) ForgetLeftOpen(printer);
 }
 
 VPage::PrinterUse::PrinterUse(const VPage& page)
@@ -199,12 +217,12 @@ BOOL VPage::SendRawCommand(const BYTE* bytes, DWORD length) {
     PrinterUse use(*this);
     HANDLE printer = use.handle;
     if (!printer) return FALSE;
-    EndDocumentLeftOpen();
+    EndDocumentLeftOpen(printer);
     WCHAR docName[] = L"WriteCmd";
     WCHAR datatype[] = L"RAW";
     DOC_INFO_1W doc{docName, nullptr, datatype};
     if (!StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc))) return FALSE;
-    m_hDocumentLeftOpen = nullptr;
+    ForgetLeftOpen(printer);
     DWORD written = 0;
     bool sent = false;
     if (StartPagePrinter(printer)) {
@@ -215,7 +233,7 @@ BOOL VPage::SendRawCommand(const BYTE* bytes, DWORD length) {
         }
     }
     if (!EndDocPrinter(printer)) {
-        if (!AbortPrinter(printer)) m_hDocumentLeftOpen = printer;
+        if (!AbortPrinter(printer)) LeftOpen().push_back(printer);
         return FALSE;
     }
     return sent && written == length;

@@ -63,8 +63,9 @@ public:
     // One printer command as the whole data of a RAW job "WriteCmd" on the sheet's printer handle; TRUE
     // only when every spooler step succeeded and the device took every byte.
     BOOL SendRawCommand(const BYTE* bytes, DWORD length);
-    // Does away with a command's document that could be neither ended nor aborted; under the store lock.
-    void EndDocumentLeftOpen();
+    // Does away with a command's document that could be neither ended nor aborted on that handle; under the
+    // store lock.
+    static void EndDocumentLeftOpen(HANDLE printer);
 
 protected:
     // The sheet's printer handle for one use, and with it the sheet's DEVMODE: null once the sheet ended.
@@ -79,8 +80,4 @@ protected:
         PrinterUse& operator=(const PrinterUse&) = delete;
         const HANDLE handle;
     };
-
-private:
-    // The handle on which a command's document could be neither ended nor aborted.
-    HANDLE m_hDocumentLeftOpen = nullptr;
 };

@@ -1393,6 +1393,31 @@ TEST_F(SheetsSideBySideTest, AnotherSheetsCommandSinceIsNeverTakenForOnesOwn) {
     EXPECT_EQ(GetU32(Stored().data(), kMediaType), 2u);
 }
 
+// Two sheets that could not open their own handle share the core's. The first leaves a command's document
+// open on it (it could be neither ended nor aborted); the second's next command does away with it first,
+// and goes.
+TEST_F(SheetsSideBySideTest, ADocumentLeftOpenOnTheCoresHandleStopsNoOtherSheet) {
+    StoreValue(kPrinter, Model46Defaults());
+    ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+    winsim::control::InjectFault("OpenPrinterW", ERROR_ACCESS_DENIED, 2);
+    ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
+    auto copy = std::make_unique<DevModeBuffer>(*devMode);
+    std::unique_ptr<CompstuiHost> second = Another(SheetKind::Document, copy.get());
+    ASSERT_EQ(second->Open(0), S_OK);
+    ASSERT_EQ(PendingFaults("OpenPrinterW"), 0);
+    ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 1));
+    winsim::control::InjectFault("EndDocPrinter", ERROR_ACCESS_DENIED, 1);
+    winsim::control::InjectFault("AbortPrinter", ERROR_ACCESS_DENIED, 1);
+    Sheet().PressApply();
+    ASSERT_EQ(OpenDocuments(), 1);
+
+    ASSERT_TRUE(second->Sheet().Select(kMediaCombo, 2));
+    second->Sheet().PressOK();
+    EXPECT_EQ(Commands(), (std::vector<Bytes>{{0x1B, 0x01, 0x03}}));
+    EXPECT_EQ(OpenDocuments(), 0);
+    EXPECT_EQ(GetU32(Stored().data(), kMediaType), 2u);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The numeric fields at the ends of their ranges, and what reaches the record and the printer from them.
 
