@@ -637,10 +637,11 @@ BOOL CDocLayoutPage::SendPrinterKept(int setting, const QVPrinterSettings& recor
 // A setting the printer keeps goes to the printer, with the value the record will hold, when this page's
 // user changed it, when the record is to hold another value, or when this page sent a command for it since
 // its last store; not when its last command for it went through with this very value while nothing of the
-// module wrote the record or sent a command for the setting since and the record is as it was then. Another sheet's Apply that stopped may have
-// told the printer anything, and so may a command of this page that failed after its bytes went: a command
-// sent twice does no harm, one missed leaves printer and record apart. A setting is stored only once its
-// command went through: a failed command stops the commit, so the next Apply sends it again, and only it.
+// module wrote the record or sent a command for the setting since and the record is as it was then.
+// Another sheet's Apply that stopped may have told the printer anything, and so may a command of this page
+// that failed after its bytes went: a command sent twice does no harm, one missed leaves printer and record
+// apart. A setting is stored only once its command went through: a failed command stops the commit, so the
+// next Apply sends it again, and only it.
 int CDocLayoutPage::Apply() {
     if (!m_initialized || !Settings()) return 0;
     PrinterUse printer(*this);  // also the DEVMODE's: a sheet that ended stores nothing

@@ -247,7 +247,7 @@ QVSheet* QVDrvUI::FindSheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) const {
 // The device sheet's handle stays open, as the controller's context did, until the next INIT or the
 // controller goes. The host's UserData keeps naming the ended sheet: the same DESTROY again ends nothing.
 // A message of its pages under way on another thread, or the one this DESTROY is called back from, keeps
-// it until that message ends, and never waits for it.
+// it until that message ends; DESTROY waits only for a use of its handle or DEVMODE under way.
 bool QVDrvUI::DestroySheet(PPROPSHEETUI_INFO pPSUIInfo, SheetKind kind) {
     AutoLock guard(&m_lock);
     QVSheet* sheet = FindSheet(pPSUIInfo, kind);
