@@ -606,10 +606,6 @@ QVPrinterSettings CDocLayoutPage::Displayed(const QVPrinterSettings& before) con
 
 namespace {
 
-// Commands sent for each setting the printer keeps by any page of the module, under StoreLock: another
-// sheet's Apply that stopped may have told the printer something the record does not show.
-unsigned long gKeptSent[3] = {};
-
 // The settings the printer keeps, in the order their commands go: media type with its gap cut type, print
 // method, paper location offset.
 bool KeptDiffers(int setting, const QVPrinterSettings& a, const QVPrinterSettings& b) {
@@ -621,6 +617,10 @@ bool KeptDiffers(int setting, const QVPrinterSettings& a, const QVPrinterSetting
 }
 
 }  // namespace
+
+// Under StoreLock: another sheet's Apply that stopped may have told the printer something the record does
+// not show.
+unsigned long CDocLayoutPage::s_keptSent[CDocLayoutPage::kPrinterKept] = {};
 
 BOOL CDocLayoutPage::SendPrinterKept(int setting, const QVPrinterSettings& record) {
     switch (setting) {
@@ -654,15 +654,15 @@ int CDocLayoutPage::Apply() {
 
     for (int setting = 0; setting < kPrinterKept; ++setting) {
         Told& told = m_told[setting];
-        bool holds = told.known && told.atWrite == RecordWrites() && told.atSent == gKeptSent[setting] &&
+        bool holds = told.known && told.atWrite == RecordWrites() && told.atSent == s_keptSent[setting] &&
                      std::memcmp(&told.over, &stored, sizeof stored) == 0 && !KeptDiffers(setting, told.value, target);
         bool due = told.sent || KeptDiffers(setting, m_shown, shown) || KeptDiffers(setting, stored, target);
         if (holds || !due) continue;
         told.sent = true;
         told.known = false;
-        ++gKeptSent[setting];
+        ++s_keptSent[setting];
         if (!SendPrinterKept(setting, target)) return 0;
-        told = Told{true, true, target, stored, RecordWrites(), gKeptSent[setting]};
+        told = Told{true, true, target, stored, RecordWrites(), s_keptSent[setting]};
     }
     if (!StoreRecord(printer.handle, m_pContext->pOemDevMode, m_pContext->pPublicDM, &target)) return 0;
     for (Told& told : m_told) told = Told{};

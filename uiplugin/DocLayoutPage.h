@@ -136,5 +136,7 @@ private:
     };
     static constexpr int kPrinterKept = 3;
     Told m_told[kPrinterKept];
+    // Commands sent for each of those settings by any page of the module.
+    static unsigned long s_keptSent[kPrinterKept];
     BOOL SendPrinterKept(int setting, const QVPrinterSettings& record);
 };

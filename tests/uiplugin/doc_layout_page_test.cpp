@@ -35,12 +35,17 @@ constexpr int
 
 class DocLayoutPageTest : public SheetTest {
 protected:
-    // The sheet opened on the printer settings page, after the core made the job DEVMODE from the record.
-    HWND Open(const Bytes& record) {
+    // The sheet opened on the printer settings page, after the core made the job DEVMODE from the record;
+    // on the core's handle when the sheet cannot open its own.
+    HWND Open(const Bytes& record, bool coresHandle = false) {
         StoreValue(kPrinter, record);
         EXPECT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
+        if (coresHandle) winsim::control::InjectFault("OpenPrinterW", ERROR_ACCESS_DENIED, 1);
         CompstuiHost& h = NewSheet(SheetKind::Document, devMode.get());
         EXPECT_EQ(h.Open(0), S_OK);
+        if (coresHandle) {
+            EXPECT_EQ(PendingFaults("OpenPrinterW"), 0);
+        }
         return h.Sheet().PageWindow(0);
     }
     HWND Open() { return Open(Model46Defaults()); }
@@ -815,10 +820,7 @@ TEST_F(DocLayoutPageTest, ADestroyOnAnotherThreadNeverEndsTheSheetUnderAnApply) 
         for (int round = 0; round < 20; ++round) {
             SCOPED_TRACE(std::string(coresHandle ? "the core's handle" : "its own handle") + ", round " +
                          std::to_string(round));
-            StoreValue(kPrinter, Busy());
-            ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
-            if (coresHandle) winsim::control::InjectFault("OpenPrinterW", ERROR_ACCESS_DENIED, 1);
-            ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
+            Open(Busy(), coresHandle);
             ASSERT_TRUE(Sheet().Select(kSpeedCombo, 6));
             ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 0));
             PROPSHEETUI_INFO info = sheet->Info();
@@ -1303,10 +1305,7 @@ TEST_F(DocLayoutPageTest, ACommandThatFailedAfterItsBytesWentIsToldAgain) {
     enum Case { kPageNotEnded, kLeftOpenThenTune, kLeftOpenThenCancel };
     for (Case c : {kPageNotEnded, kLeftOpenThenTune, kLeftOpenThenCancel}) {
         SCOPED_TRACE(c);
-        StoreValue(kPrinter, Model46Defaults());
-        ASSERT_EQ(host->NewDevMode(plugin, printer, 760, 1300, &devMode), S_OK);
-        if (c == kLeftOpenThenCancel) winsim::control::InjectFault("OpenPrinterW", ERROR_ACCESS_DENIED, 1);
-        ASSERT_EQ(NewSheet(SheetKind::Document, devMode.get()).Open(0), S_OK);
+        Open(Model46Defaults(), c == kLeftOpenThenCancel);
         ASSERT_TRUE(Sheet().Select(kPrintMethodCombo, 1));
         if (c == kPageNotEnded) {
             winsim::control::InjectFault("EndPagePrinter", ERROR_ACCESS_DENIED, 1);
